@@ -1,0 +1,16 @@
+# Collects the .cpp files under a folder. A file whose name ends in _posix, _linux, _macos or
+# _windows belongs to that system and is taken only there; every other file is taken everywhere.
+function(trellic_platform_sources out dir)
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS "${dir}/*.cpp")
+  set(_kept)
+  foreach(f IN LISTS _all)
+    get_filename_component(_name "${f}" NAME_WE)
+    if(_name MATCHES "_(posix|linux|macos|windows)$")
+      if(NOT CMAKE_MATCH_1 IN_LIST TRELLIC_OS_SUFFIXES)
+        continue()
+      endif()
+    endif()
+    list(APPEND _kept "${f}")
+  endforeach()
+  set(${out} ${_kept} PARENT_SCOPE)
+endfunction()

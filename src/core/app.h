@@ -1,0 +1,256 @@
+#pragma once
+// The one application record. The user interface is immediate-mode: every Draw repaints the
+// whole window from this record and collects the click targets of that frame; the next Update
+// applies a click to them. Background tasks touch only the fields marked "mu" below, and only
+// while holding `mu`, or hand an action to `ui`, which the next Update runs on the UI thread.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/manifest.h"
+#include "core/result.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace term {
+class Proc;
+}
+
+namespace trellic {
+
+enum screen : int { scrStart = 0, scrWork = 1, scrDone = 2, scrFail = 3, scrChoose = 4, scrPick = 5 };
+
+// A rectangle of integers in layout units; the maximum edges are outside.
+struct irect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return !(x0 < x1 && y0 < y1); }
+  bool contains(int x, int y) const { return x0 <= x && x < x1 && y0 <= y && y < y1; }
+  bool operator==(const irect&) const = default;
+};
+
+// A click target: its area and its action.
+struct hit {
+  irect r;
+  std::function<void()> fn;
+};
+
+// The saved state of one game project.
+struct state {
+  std::string Root;
+  std::string Game;
+  std::string Built;
+  std::optional<std::vector<std::string>> Picked;
+};
+
+// One row of the catalog.
+struct entry {
+  std::string Repo;
+  std::string Title;
+  std::string Platform;
+};
+
+// What the window host tells the record each tick.
+struct input {
+  double px = 0, py = 0;       // pointer position in device pixels
+  bool pressed = false;        // the left button went down in this tick
+  double wheelY = 0;           // vertical wheel movement in this tick (notches, up positive)
+  bool closeRequested = false; // the user asked to close the window
+};
+
+// What Update asks of the window host.
+enum class loop { running, terminate };
+
+// One drawing call as the kit saw it; recorded only when `rec` is set (tests, benchmarks).
+struct drawOp {
+  enum kind { Text, Rect, Round, Dot, Button, Card, Line } k = Text;
+  std::string s;
+  double x = 0, y = 0, w = 0, h = 0, r = 0, size = 0;
+  int font = 0;
+  color c{};
+  bool primary = false, on = false;
+};
+
+// The inputs of one build, made by `build` and handed whole to the build task.
+struct job {
+  std::stop_source ctx;
+  std::string root;
+  std::string dir;
+  std::vector<source> srcs;
+  std::vector<std::string> argv;
+};
+
+struct fontSrc;  // a parsed font (kit)
+struct face;     // a font at one pixel size (kit)
+
+// The palette.
+color rgb(std::uint32_t v);
+color lighten(color c, int d);
+extern const color bg, panel, edge, ink, dim, good, warn, bad;
+inline constexpr color defaultAccent{208, 52, 44, 255};
+
+class App {
+ public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // --- fields (owner and guard as noted) ---
+  manifest m;                 // UI
+  state st;                   // UI
+  std::string stPath;         // UI
+  color accent = defaultAccent;  // UI
+  screen scr = scrStart;      // UI (build start and cancel set it under mu)
+  std::string found;          // UI
+  std::string msg;            // UI
+  bool details = false;       // UI
+  double k = 1.0;             // UI: device pixels per layout unit
+  std::map<std::pair<int, int>, std::unique_ptr<face>> faces;  // UI
+  std::array<std::unique_ptr<fontSrc>, 3> srcs;                 // UI
+  std::int64_t frame = 0;     // UI
+  std::vector<hit> hits;      // UI
+  std::vector<hit> nextHits;  // UI
+  bool hover = false;         // UI
+  irect clip;                 // UI
+  std::mutex mu;
+  std::vector<std::string> lines{""};                          // mu
+  std::int64_t step = 0, steps = 0;                            // mu
+  std::string stepText;                                        // mu
+  std::chrono::system_clock::time_point start;                 // mu
+  std::shared_ptr<term::Proc> proc;                            // mu
+  std::function<void()> stop;                                  // mu
+  bool running = false;                                        // mu
+  bool cancelled = false;                                      // mu
+  std::string reason;                                          // mu
+  std::string logPath;        // UI
+  std::string newTag;                                          // mu
+  std::string newURL;                                          // mu
+  std::vector<std::function<void()>> later;                    // mu
+  std::vector<std::string> launchers;  // UI
+  std::string shots;          // UI
+  int shotN = 0;              // UI
+  bool quitting = false;      // UI
+  std::optional<std::vector<entry>> games;  // UI
+  std::vector<bool> isBuilt;  // UI
+  std::string plat;           // UI
+  double scroll = 0;          // UI
+  int picking = 0;            // UI
+
+  // Window state the host applies after each Update (the core never calls the window library).
+  std::string title;          // UI: the window title
+  bool handCursor = false;    // UI: show the pointing hand
+  input in;                   // UI: this tick's input, set by the host before Update
+  std::vector<drawOp>* rec = nullptr;  // UI: when set, the kit records its calls here
+
+  // --- saved state and manifest (core) ---
+  void load(const manifest& mf);
+  std::string repoDir() const;
+  void save() const;
+  void findLaunchers();
+
+  // --- frame loop ---
+  std::pair<int, int> Layout(int ow, int oh, double scale);
+  loop Update();
+  void Draw(cairo_surface_t* dst);
+  void ui(std::function<void()> fn);
+
+  // --- drawing kit ---
+  face& getFace(double size, int kind);
+  void text(cairo_t* dst, const std::string& s, double x, double y, double size, int kind, color c);
+  double width(const std::string& s, double size, int kind);
+  std::vector<std::string> wrap(const std::string& s, double size, int kind, double w);
+  std::string fit(const std::string& s, double size, int kind, double w);
+  void rect(cairo_t* dst, double x, double y, double w, double h, color c);
+  void round(cairo_t* dst, double x, double y, double w, double h, double r, color c);
+  void dot(cairo_t* dst, double x, double y, color c);
+  void line(cairo_t* dst, double x0, double y0, double x1, double y1, double w, color c);
+  void button(cairo_t* dst, double x, double y, double w, double h, const std::string& label,
+              bool primary, bool on, std::function<void()> fn);
+  void card(cairo_t* dst, double y, double h, const std::string& label);
+
+  // --- screens ---
+  void drawStart(cairo_t* dst);
+  void drawChoose(cairo_t* dst);
+  void drawWork(cairo_t* dst);
+  void drawDone(cairo_t* dst);
+  void drawFail(cairo_t* dst);
+  void drawPick(cairo_t* dst);
+  void toggle(const std::string& id);
+
+  // --- build runner ---
+  void build();
+  std::vector<std::string> setupCommand() const;
+  int runBuild(job& j, std::FILE* logf);
+  void finish(int code, std::FILE* logf);
+  void cancel();
+  void setReason(const std::string& s);
+  void out(std::string_view s, std::FILE* logf);
+
+  // --- folders, play, shortcuts ---
+  void chooseGame();
+  void chooseRoot();
+  void pickFolder(const std::string& title, std::function<void(const std::string&)> then);
+  void play(const std::string& p);
+  void desktop();
+
+  // --- catalog ---
+  void toPicker();
+  void pick(const entry& e);
+
+  // --- screenshot mode ---
+  void shotScene();
+  void saveShot(cairo_surface_t* dst);
+};
+
+// Builds the record: fonts parsed, TRELLIC_LAUNCHER=1 set, and the embedded catalog (allGames)
+// or the embedded manifest loaded.
+Result<std::unique_ptr<App>> newApp(bool allGames);
+
+// Parses the three embedded fonts into `srcs` (0 regular, 1 bold, 2 monospace).
+Status loadFonts(App& app);
+
+// The user's home folder, or "." when it cannot be determined.
+std::string home();
+
+// The path of a project's state file for the repository's short name.
+std::string statePath(const std::string& name);
+
+// The state file's exact text, and its reading over `st` (case-insensitive keys; a value of
+// the wrong type leaves that field alone). False when the text is not valid JSON.
+std::string encodeState(const state& st);
+bool decodeState(std::string_view json, state& st);
+
+// The Play button's label for a launcher's path ("Play Grelt").
+std::string playLabel(const std::string& p);
+
+}  // namespace trellic
+
+namespace trellic {
+
+// The catalog: its decoding, the platform tabs (most frequent first, ties in order of first
+// appearance), and whether a project's saved state records a finished build.
+Result<std::vector<entry>> decodeCatalog(std::string_view text);
+std::vector<std::string> platforms(const std::vector<entry>& games);
+bool built(const std::string& repo);
+
+}  // namespace trellic
+
+namespace trellic {
+
+// Starts the release check when this build should make one (a version beginning with "v",
+// no screenshot mode, one-game mode), then opens the window and runs the frame loop until it
+// ends. Returns the exit status.
+int runWindow(App& app);
+
+}  // namespace trellic

@@ -1,0 +1,42 @@
+#include "core/launcher.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/fatal.h"
+#include "core/options.h"
+#include "core/stamps.h"
+
+namespace trellic {
+
+int runLauncher(int argc, char** argv) {
+  installGuard();
+  int status = 0;
+  guarded([&] {
+    const std::string program = argc > 0 ? argv[0] : "trellic-launcher";
+    const bool allDefault = all == "true";
+    parsed p = parseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), allDefault);
+    if (p.result == parsed::help) {
+      std::fputs(usage(program, allDefault).c_str(), stdout);
+      status = 0;
+      return;
+    }
+    if (p.result == parsed::bad) {
+      std::fprintf(stderr, "%s\n%s", p.error.c_str(), usage(program, allDefault).c_str());
+      status = 2;
+      return;
+    }
+    note("start %s %s (%s)", program, version, commit);
+    auto made = newApp(p.opts.all);
+    if (!made) fatal(made.error());
+    App& app = **made;
+    app.shots = p.opts.shots;
+    if (p.opts.build) app.build();
+    status = runWindow(app);
+  });
+  return status;
+}
+
+}  // namespace trellic

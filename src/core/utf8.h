@@ -1,0 +1,22 @@
+#pragma once
+// Small UTF-8 helpers shared by the text kit, the output lines and the path matching.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trellic {
+
+inline constexpr char32_t kInvalidRune = 0xFFFD;
+
+// Decodes the code point at the start of `s`; sets `len` to the bytes it takes. An invalid or
+// incomplete sequence gives U+FFFD with `len` 1 (so a caller always moves forward).
+char32_t decodeRune(std::string_view s, size_t& len);
+
+// Appends the UTF-8 form of `c`.
+void appendRune(std::string& out, char32_t c);
+
+// The code points of `s` (invalid bytes become U+FFFD, one each).
+std::u32string toRunes(std::string_view s);
+std::string fromRunes(std::u32string_view r);
+
+}  // namespace trellic

@@ -1,0 +1,131 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "core/paths.h"
+#include "platform/files.h"
+
+namespace trellic {
+namespace {
+
+// Owns one file descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+
+ private:
+  int fd_;
+};
+
+Status writeAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return sysError("write", path, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+Error sysError(const std::string& op, const std::string& path, int code) {
+  std::string msg = std::strerror(code);
+  if (!msg.empty()) msg[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(msg[0])));
+  return Error(op + " " + path + ": " + msg);
+}
+
+Status appendFile(const std::string& path, std::string_view data, unsigned mode) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode));
+  if (fd.get() < 0) return sysError("open", path, errno);
+  // One write call per entry keeps entries from different threads apart.
+  ssize_t n = ::write(fd.get(), data.data(), data.size());
+  if (n < 0) return sysError("write", path, errno);
+  return {};
+}
+
+Status writeFileWhole(const std::string& path, std::string_view data, unsigned mode) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (fd.get() < 0) return sysError("open", path, errno);
+  if (auto st = writeAll(fd.get(), data, path); !st) return st;
+  if (::close(fd.release()) != 0) return sysError("close", path, errno);
+  return {};
+}
+
+Status writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+  std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(std::random_device{}());
+  {
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) return sysError("open", tmp, errno);
+    Status st = writeAll(fd.get(), data, tmp);
+    if (st && ::fchmod(fd.get(), mode) != 0) st = sysError("chmod", tmp, errno);
+    if (st && ::fsync(fd.get()) != 0) st = sysError("sync", tmp, errno);
+    if (st && ::close(fd.release()) != 0) st = sysError("close", tmp, errno);
+    if (!st) {
+      ::unlink(tmp.c_str());
+      return st;
+    }
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    return sysError("rename", path, e);
+  }
+  return {};
+}
+
+Status setMode(const std::string& path, unsigned mode) {
+  if (::chmod(path.c_str(), mode) != 0) return sysError("chmod", path, errno);
+  return {};
+}
+
+Status makeDirs(const std::string& path, unsigned mode) {
+  std::string p = cleanPath(path);
+  if (isDir(p)) return {};
+  std::string parent = dirName(p);
+  if (parent != p && !isDir(parent)) {
+    if (auto st = makeDirs(parent, mode); !st) return st;
+  }
+  if (::mkdir(p.c_str(), mode) != 0 && errno != EEXIST) return sysError("mkdir", p, errno);
+  if (!isDir(p)) return sysError("mkdir", p, ENOTDIR);
+  return {};
+}
+
+Result<std::string> readWholeFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return sysError("open", path, errno);
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return sysError("read", path, errno);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+}  // namespace trellic

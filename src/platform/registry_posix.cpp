@@ -1,0 +1,7 @@
+#include "platform/registry.h"
+
+namespace trellic {
+
+std::string regValue(const std::string&) { return ""; }
+
+}  // namespace trellic
