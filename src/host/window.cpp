@@ -116,7 +116,10 @@ class texturePresenter final : public presenter {
 
   Result<cairo_surface_t*> begin() override {
     if (!renderer_) {
-      renderer_.reset(SDL_CreateRenderer(window_, -1, 0));
+      // The software renderer converts into the window's own surface; a GPU one is the last
+      // resort for its memory cost.
+      renderer_.reset(SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE));
+      if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_, -1, 0));
       if (!renderer_) return sdlError("renderer");
     }
     int w = 0, h = 0;
