@@ -3,7 +3,9 @@
 
 namespace trellic {
 
-void App::shotScene() { quitting = true; }
+void App::shotScene() {
+  quitting = true;
+}
 void App::saveShot(cairo_surface_t*) {}
 
 }  // namespace trellic
