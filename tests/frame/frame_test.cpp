@@ -1,9 +1,12 @@
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/stamps.h"
 #include "kit/canvas.h"
+#include "support/sandbox.h"
+#include "term/term.h"
 
 namespace {
 
@@ -138,6 +141,23 @@ TEST(Close, EndsTheLoopAndRunsNothingElse) {
     EXPECT_EQ(f.app.frame, 1);
     EXPECT_FALSE(ran);
   }
+}
+
+TEST(Close, KillsARunningSetupBeforeTheLoopEnds) {
+  frameLoop f;
+  auto p = term::Start(testing_support::freshDir("setup").string(), "sleep", {"60"});
+  ASSERT_TRUE(p.ok()) << p.error().text();
+  {
+    std::lock_guard lock(f.app.mu);
+    f.app.proc = *p;
+    f.app.running = true;
+  }
+  f.app.in.closeRequested = true;
+  EXPECT_EQ(f.tick(), loop::terminate);
+  char buf[256];
+  while ((*p)->Read(buf, sizeof buf).ok()) {
+  }
+  EXPECT_EQ((*p)->Wait(), 128 + SIGKILL);
 }
 
 TEST(Update, CountsFramesAndScrollsOnlyThePicker) {
