@@ -1,5 +1,6 @@
 // Unpacking speed beside Info-ZIP's `unzip -qo` on the same archives in the same run: one
-// archive of 20,000 small files and one holding a single 200 MB file.
+// archive of 20,000 small files and one holding a single 200 MB file. The benchmark's own time
+// covers both unpackers; the counters give each one's mean and the ratio (ours / Info-ZIP).
 //
 // The archives are made on first use in $TRELLIC_BENCH_DIR (kept, so later runs reuse them) or
 // in a temporary folder. bench/unzip_bench.sh runs this program and also measures the peak
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -175,43 +177,63 @@ void runInfoZip(const fs::path& zipPath, const fs::path& dest) {
   check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "unzip -qo failed");
 }
 
-void unpack(benchmark::State& state, const std::string& which, bool infoZip) {
+// One unpack into a fresh folder, timed alone; the folder's removal and the flush of the
+// previous round's writes are not charged to it.
+double timedUnpack(const fs::path& zipPath, const fs::path& dest, bool infoZip) {
+  fs::remove_all(dest);
+  fs::create_directories(dest);
+  sync();
+  auto start = std::chrono::steady_clock::now();
+  if (infoZip) {
+    runInfoZip(zipPath, dest);
+  } else if (auto st = trellic::unzip(zipPath.string(), dest.string()); !st) {
+    throw std::runtime_error(st.error().text());
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// Both unpackers in every round, taking turns at going first, so that a change in the
+// machine's load weighs on both alike. Reports each one's mean time and their ratio.
+void compare(benchmark::State& state, const std::string& which) {
   fs::path zipPath = archive(which);
-  fs::path dest = benchDir() / ("out-" + which + (infoZip ? "-infozip" : "-trellic"));
+  fs::path dest = benchDir() / ("out-" + which);
+  double ours = 0, theirs = 0;
+  bool oursFirst = true;
   for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(dest);
-    fs::create_directories(dest);
-    sync();  // the previous round's writes are not charged to this one
-    state.ResumeTiming();
-    if (infoZip) {
-      runInfoZip(zipPath, dest);
-    } else if (auto st = trellic::unzip(zipPath.string(), dest.string()); !st) {
-      state.SkipWithError(st.error().text().c_str());
-      break;
+    if (oursFirst) {
+      ours += timedUnpack(zipPath, dest, false);
+      theirs += timedUnpack(zipPath, dest, true);
+    } else {
+      theirs += timedUnpack(zipPath, dest, true);
+      ours += timedUnpack(zipPath, dest, false);
     }
+    oursFirst = !oursFirst;
   }
   fs::remove_all(dest);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(fs::file_size(zipPath)));
+  auto n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours / n;
+  state.counters["infozip_ms"] = theirs / n;
+  state.counters["ratio"] = ours / theirs;
 }
 
-void BM_unzipSmallFiles(benchmark::State& s) {
-  unpack(s, "small", false);
+void BM_smallFiles(benchmark::State& s) {
+  compare(s, "small");
 }
-void BM_infozipSmallFiles(benchmark::State& s) {
-  unpack(s, "small", true);
-}
-void BM_unzipBigFile(benchmark::State& s) {
-  unpack(s, "big", false);
-}
-void BM_infozipBigFile(benchmark::State& s) {
-  unpack(s, "big", true);
+void BM_bigFile(benchmark::State& s) {
+  compare(s, "big");
 }
 
-BENCHMARK(BM_unzipSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_infozipSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_unzipBigFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_infozipBigFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Ours alone, for measuring the unpacker's peak memory from outside (bench/unzip_bench.sh).
+void BM_bigFileOursOnly(benchmark::State& state) {
+  fs::path zipPath = archive("big");
+  fs::path dest = benchDir() / "out-big-ours";
+  for (auto _ : state) timedUnpack(zipPath, dest, false);
+  fs::remove_all(dest);
+}
+
+BENCHMARK(BM_smallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_bigFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_bigFileOursOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

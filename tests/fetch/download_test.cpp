@@ -144,6 +144,20 @@ TEST_F(Fetch, ACancelDuringTheTransferEndsItAndRemovesTheTemporaryFile) {
   EXPECT_FALSE(fs::exists(dest));
 }
 
+TEST_F(Fetch, GoesThroughTheProxyNamedInTheEnvironment) {
+  // A proxy receives the whole address as the request target.
+  srv.handle("http://code-host.invalid/owner/name/archive/main.zip",
+             [&](const httplib::Request&, httplib::Response& res) {
+               res.set_content(archive, "application/zip");
+             });
+  setEnv("TRELLIC_ARCHIVE_BASE", "http://code-host.invalid");
+  setEnv("http_proxy", srv.url().c_str());
+  auto st = fetchMain();
+  setEnv("http_proxy", nullptr);
+  ASSERT_TRUE(st) << st.error().text();
+  expectUnpacked();
+}
+
 TEST_F(Fetch, AWorkingCopyIsLeftAloneWithoutARequest) {
   fs::create_directories(dest / ".git");
   testing_support::writeFile(dest / "local.txt", "mine");
