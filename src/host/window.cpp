@@ -13,6 +13,7 @@
 #include "core/app.h"
 #include "core/fatal.h"
 #include "core/stamps.h"
+#include "fetch/fetch.h"
 #include "host/input.h"
 #include "host/scale.h"
 
@@ -237,7 +238,7 @@ Status runLoop(App& app, SDL_Window* window) {
 }  // namespace
 
 int runWindow(App& app) {
-  // The release check comes with the sources unit and is started here.
+  startReleaseCheck(app);
   if (!app.games) app.title = app.m.Title + " \u2014 trellic installer " + version;
 
   if (auto st = startVideo(); !st) {
