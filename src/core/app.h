@@ -140,6 +140,7 @@ class App {
   std::vector<std::string> launchers;  // UI
   std::string shots;          // UI
   int shotN = 0;              // UI
+  std::int64_t shotTick = 0;  // UI: the tick whose picture was saved last
   bool quitting = false;      // UI
   std::optional<std::vector<entry>> games;  // UI
   std::vector<bool> isBuilt;  // UI
