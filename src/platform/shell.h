@@ -1,10 +1,9 @@
 #pragma once
-// Handing a file, folder or web address to the desktop's shell.
 #include <string>
 
 namespace trellic {
 
-// Opens `path` with the system's default handler on a background task; never reports failure.
-void open(const std::string& path);
+// Hands a path or web address to the desktop's default handler; returns at once.
+void open(const std::string& target);
 
 }  // namespace trellic
