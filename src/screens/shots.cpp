@@ -118,9 +118,6 @@ void App::shotScene() {
 }
 
 void App::saveShot(cairo_surface_t* dst) {
-  // A window library may draw more than once per tick; only the first draw is pictured.
-  if (!savingTick(frame) || shotTick == frame) return;
-  shotTick = frame;
   if (makeDirs(shots, 0755)) writePicture(dst, joinPath(shots, shotFile(shotN)));
   ++shotN;
 }
