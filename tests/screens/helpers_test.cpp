@@ -59,14 +59,14 @@ TEST(WorkText, StepLineAndShownRows) {
   EXPECT_EQ(firstDetailRow(100), 86u);
 }
 
-TEST(FailScreen, PanelTopFollowsTheReasonLines) {
+TEST(FailLayout, PanelTopFollowsTheReasonLines) {
   const std::vector<std::pair<size_t, double>> cases = {
       {1, 220}, {2, 220}, {3, 240}, {4, 264}, {5, 288}, {6, 312},
   };
   for (const auto& [n, want] : cases) EXPECT_DOUBLE_EQ(panelTop(n), want) << n;
 }
 
-TEST(FailScreen, TailKeepsTheTwelveNewestNonBlankLinesInOrder) {
+TEST(FailLayout, TailKeepsTheTwelveNewestNonBlankLinesInOrder) {
   std::vector<std::string> lines;
   for (int i = 0; i < 20; ++i) {
     lines.push_back("line " + std::to_string(i) + "   ");
@@ -82,7 +82,7 @@ TEST(FailScreen, TailKeepsTheTwelveNewestNonBlankLinesInOrder) {
   EXPECT_TRUE(logTail({"", "   ", "\t"}).empty());
 }
 
-TEST(DoneScreen, PlayLabelAndRebuildLabel) {
+TEST(DoneLabels, PlayLabelAndRebuildLabel) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/b/Grelt (trellic).cmd", "Play Grelt"},
       {"/b/Other.bat", "Play Other"},
@@ -101,7 +101,7 @@ TEST(DoneScreen, PlayLabelAndRebuildLabel) {
   EXPECT_EQ(rebuildLabel("ABC", "abc"), "Update to this version");
 }
 
-TEST(StartScreen, OnlyHttpsLinksAreOffered) {
+TEST(StartLink, OnlyHttpsLinksAreOffered) {
   EXPECT_TRUE(isGetLink("https://shop.example/grelt"));
   EXPECT_TRUE(isGetLink("https://"));
   for (const char* s : {"", "http://shop.example", "https:/", "HTTPS://x", " https://x"}) {
@@ -109,7 +109,7 @@ TEST(StartScreen, OnlyHttpsLinksAreOffered) {
   }
 }
 
-TEST(ChooseScreen, CardsSitInThreeColumns) {
+TEST(ChooseLayout, CardsSitInThreeColumns) {
   EXPECT_EQ(choiceCard(0), (irect{36, 180, 302, 236}));
   EXPECT_EQ(choiceCard(2), (irect{590, 180, 856, 236}));
   EXPECT_EQ(choiceCard(4), (irect{313, 244, 579, 300}));

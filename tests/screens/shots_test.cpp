@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // What one run of the screenshot mode did, tick by tick, as the window host would drive it.
-struct Run {
+struct ShotRun {
   std::int64_t endTick = 0;             // the Update that returned the termination signal
   std::vector<std::int64_t> quitTicks;  // ticks after which `quitting` was set
   std::vector<std::vector<drawOp>> saved;  // what was drawn in each tick that saved a picture
@@ -26,8 +26,8 @@ struct Run {
 
 // Drives Update and two Draws per tick (a window library may draw more often than it
 // updates) until the loop ends.
-Run drive(Frame& f, int maxTicks = 200) {
-  Run run;
+ShotRun drive(Frame& f, int maxTicks = 200) {
+  ShotRun run;
   for (int tick = 1; tick <= maxTicks; ++tick) {
     if (f.app->Update() == loop::terminate) {
       run.endTick = f.app->frame;
@@ -77,7 +77,7 @@ struct ShotMode : ::testing::Test {
 };
 
 TEST_F(ShotMode, SevenScenesOnePictureEachThenTheLoopEnds) {
-  const Run run = drive(f);
+  const ShotRun run = drive(f);
 
   EXPECT_EQ(run.quitTicks.front(), 57);
   EXPECT_EQ(run.endTick, 58);
@@ -118,7 +118,7 @@ TEST_F(ShotMode, SevenScenesOnePictureEachThenTheLoopEnds) {
 
 TEST_F(ShotMode, WithoutChoicesSixPictures) {
   f.app->m.Choices.clear();
-  const Run run = drive(f);
+  const ShotRun run = drive(f);
   EXPECT_EQ(run.quitTicks.front(), 49);
   EXPECT_EQ(run.endTick, 50);
   EXPECT_EQ(run.saved.size(), 6u);
@@ -130,7 +130,7 @@ TEST_F(ShotMode, AnUnwritableFolderUsesUpTheNumbersAndStillEnds) {
   const fs::path blocker = testing_support::freshDir("blocked") / "file";
   testing_support::writeFile(blocker, "not a folder");
   f.app->shots = pathText(blocker / "shots");
-  const Run run = drive(f);
+  const ShotRun run = drive(f);
   EXPECT_EQ(run.endTick, 58);
   EXPECT_EQ(f.app->shotN, 7);
 }
@@ -139,7 +139,9 @@ TEST_F(ShotMode, StagesOnlyOnItsTicks) {
   f.app->scr = scrDone;
   for (int tick = 1; tick <= 8; ++tick) {
     f.app->Update();
-    if (tick == 1) EXPECT_EQ(f.app->scr, scrStart);
+    if (tick == 1) {
+      EXPECT_EQ(f.app->scr, scrStart);
+    }
     f.app->scr = scrDone;  // a scene left alone is not staged again until tick 9
   }
   EXPECT_EQ(f.app->scr, scrDone);
