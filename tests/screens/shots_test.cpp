@@ -126,6 +126,17 @@ TEST_F(ShotMode, WithoutChoicesSixPictures) {
   EXPECT_FALSE(fs::exists(out / shotFile(6)));
 }
 
+TEST_F(ShotMode, ThePickerIsPicturedOnceAsItStands) {
+  f.app->scr = scrPick;
+  const ShotRun run = drive(f);
+  EXPECT_EQ(run.quitTicks.front(), 9);
+  EXPECT_EQ(run.endTick, 10);
+  EXPECT_EQ(f.app->shotN, 1);
+  EXPECT_EQ(f.app->scr, scrPick);
+  EXPECT_TRUE(fs::exists(out / shotFile(0)));
+  EXPECT_FALSE(fs::exists(out / shotFile(1)));
+}
+
 TEST_F(ShotMode, AnUnwritableFolderUsesUpTheNumbersAndStillEnds) {
   const fs::path blocker = testing_support::freshDir("blocked") / "file";
   testing_support::writeFile(blocker, "not a folder");
