@@ -1,51 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
+#include "support/process.h"
 #include "support/sandbox.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs the launcher with arguments and returns its exit status, or -1 when it had to be
-// stopped after `limit`.
-int runLauncher(const std::vector<std::string>& args, std::chrono::seconds limit) {
-  std::vector<char*> argv;
-  std::string exe = TRELLIC_LAUNCHER_EXE;
-  argv.push_back(exe.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -2;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
-}
 
 struct Picture {
   int width = -1, height = -1;
@@ -71,7 +39,8 @@ struct Picture {
 TEST(ShotsRun, TheLauncherWritesSevenPicturesHeadlessAndExits) {
   ASSERT_STREQ(std::getenv("SDL_VIDEODRIVER"), "dummy");
   const fs::path out = testing_support::freshDir("shots") / "pictures";
-  ASSERT_EQ(runLauncher({"-shots", out.string()}, std::chrono::seconds(120)), 0);
+  const auto run = testing_support::runProgram({TRELLIC_LAUNCHER_EXE, "-shots", out.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
 
   for (int n = 0; n < 7; ++n) {
     const fs::path p = out / ("screen-" + std::to_string(n) + ".png");
