@@ -23,8 +23,8 @@ void App::desktop() {
       // A folder that can't be made shows up as the write error of its first file.
       (void)makeDirs(folder, 0755);
       // Written beside and renamed over, so a menu never reads a half-written entry.
-      if (auto st = writeFileAtomic(joinPath(folder, file), text, 0755); !st) {
-        msg = "Could not make the shortcuts: " + st.error().text();
+      if (auto written = writeFileAtomic(joinPath(folder, file), text, 0755); !written) {
+        msg = "Could not make the shortcuts: " + written.error().text();
         return;
       }
     }

@@ -99,8 +99,10 @@ std::string runFolderDialog(const std::string& title) {
   return path.empty() ? "" : cleanPath(path);
 }
 
-void App::pickFolder(const std::string& title, std::function<void(const std::string&)> then) {
-  goGuarded([this, title, then = std::move(then)] { answer(*this, runFolderDialog(title), then); });
+void App::pickFolder(const std::string& heading, std::function<void(const std::string&)> then) {
+  goGuarded([this, heading, then = std::move(then)] {
+    answer(*this, runFolderDialog(heading), then);
+  });
 }
 
 void App::chooseGame() {
