@@ -128,7 +128,7 @@ TEST_F(Pick, AFolderWithoutTheGameIsRefusedUntilAGoodOneComes) {
   EXPECT_EQ(app.found, "Found on this computer");
 
   fs::path game = freshDir("games") / "Grelt";
-  writeFile(game / "grelt.exe", "");
+  writeFile(game / "GRELT.EXE", "");
   desk.reply("zenity", game.string() + "\n");
   choose("zenity");
   ASSERT_TRUE(fakes::waitQueued(app, 1));
