@@ -4,9 +4,9 @@
 namespace trellic {
 
 void App::desktop() {
-  auto st = powershellShortcuts(launchers, term::Environ()).Run();
-  if (!st) {
-    msg = "Could not make the shortcuts: " + st.error().text();
+  auto ran = powershellShortcuts(launchers, term::Environ()).Run();
+  if (!ran) {
+    msg = "Could not make the shortcuts: " + ran.error().text();
     return;
   }
   msg = "The shortcuts are on your desktop.";

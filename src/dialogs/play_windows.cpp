@@ -9,9 +9,9 @@ namespace trellic {
 // a background thread and a failure comes back through the UI queue.
 void App::play(const std::string& p) {
   goGuarded([this, p] {
-    auto st = shellOpen(p, dirName(p));
-    if (st) return;
-    ui([this, text = st.error().text()] { msg = "Could not start it: " + text; });
+    auto opened = shellOpen(p, dirName(p));
+    if (opened) return;
+    ui([this, text = opened.error().text()] { msg = "Could not start it: " + text; });
   });
 }
 

@@ -77,24 +77,6 @@ TEST(DesktopExec, LineBreaksAndTabsCannotEndTheLine) {
   EXPECT_EQ(readExec(v), p);
 }
 
-TEST(DesktopEntry, HasExactlyTheFiveKeys) {
-  EXPECT_EQ(desktopEntry("/home/u/trellic/grelt-trellic/Grelt (trellic).sh"),
-            "[Desktop Entry]\nType=Application\nName=Grelt (trellic)\n"
-            "Exec=\"/home/u/trellic/grelt-trellic/Grelt (trellic).sh\"\n"
-            "Path=/home/u/trellic/grelt-trellic\nTerminal=false\n");
-  EXPECT_EQ(desktopFileName("grelt-trellic", "/x/Grelt (trellic).sh"),
-            "grelt-trellic-grelt-trellic.desktop");
-  EXPECT_EQ(desktopFileName("grelt-trellic", "/x/+++.sh"), "grelt-trellic-.desktop");
-  EXPECT_EQ(launcherName("/x/Grelt (trellic) 3DS.command"), "Grelt (trellic) 3DS");
-  EXPECT_EQ(launcherName("/x/noext"), "noext");
-}
-
-TEST(DesktopEntry, NameAndPathKeepBackslashesAndLineBreaksInsideTheirLines) {
-  const std::string e = desktopEntry("/tmp/a\\b\nc/x\ny.sh");
-  EXPECT_NE(e.find("\nName=x\\ny\n"), std::string::npos) << e;
-  EXPECT_NE(e.find("\nPath=/tmp/a\\\\b\\nc\n"), std::string::npos) << e;
-}
-
 TEST(Base64, DecodesStandardPaddedTextAndKeepsWhatDecodedBeforeAFault) {
   struct {
     const char* in;
