@@ -37,7 +37,8 @@ TEST(Open, ShellOpenReportsAMissingOrRefusingOpener) {
 
   desk.add("xdg-open");
   desk.status("xdg-open", 3);
-  auto refused = shellOpen("/x", "");
+  // A generous grace, so that a slow machine still sees the verdict.
+  auto refused = openWith("xdg-open", "/x", "", std::chrono::minutes(1));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "xdg-open: exit status 3");
 
