@@ -1,7 +1,9 @@
 // windows.h first: the other system headers rely on its definitions.
+// clang-format off
+#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
+// clang-format on
 
 #include "platform/shell.h"
 #include "platform/wide.h"
