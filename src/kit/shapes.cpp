@@ -73,22 +73,25 @@ void App::rect(cairo_t* dst, double x, double y, double w, double h, color c) {
 
 void App::round(cairo_t* dst, double x, double y, double w, double h, double r, color c) {
   if (rec) rec->push_back({.k = drawOp::Round, .s = {}, .x = x, .y = y, .w = w, .h = h, .r = r, .c = c});
-  // A flipped box is the same box; keeping every sub-path in one direction keeps the union whole.
+  // A flipped box is the same box.
   if (w < 0) x += w, w = -w;
   if (h < 0) y += h, h = -h;
   const double d = std::max(0.0, std::min({r, h / 2, w / 2}));
-  // A cross that covers all but the corners, and a circle in each corner, filled as one union
-  // so the seams between the pieces are not blended twice.
-  cairo_rectangle(dst, narrow((x + d) * k), narrow(y * k), narrow((w - 2 * d) * k), narrow(h * k));
-  cairo_rectangle(dst, narrow(x * k), narrow((y + d) * k), narrow(w * k), narrow((h - 2 * d) * k));
-  if (d > 0) {
-    const double rad = narrow(d * k);
-    circlePath(dst, narrow((x + d) * k), narrow((y + d) * k), rad);
-    circlePath(dst, narrow((x + w - d) * k), narrow((y + d) * k), rad);
-    circlePath(dst, narrow((x + d) * k), narrow((y + h - d) * k), rad);
-    circlePath(dst, narrow((x + w - d) * k), narrow((y + h - d) * k), rad);
+  // The union of a cross that covers all but the corners and a circle in each corner is the
+  // outline below; filled as one shape it needs one pass and no seams get blended twice.
+  const double x0 = narrow(x * k), y0 = narrow(y * k), x1 = narrow((x + w) * k),
+               y1 = narrow((y + h) * k), rad = narrow(d * k);
+  if (rad > 0) {
+    constexpr double quarter = std::numbers::pi / 2;
+    cairo_new_sub_path(dst);
+    cairo_arc(dst, narrow((x + w - d) * k), narrow((y + d) * k), rad, -quarter, 0);
+    cairo_arc(dst, narrow((x + w - d) * k), narrow((y + h - d) * k), rad, 0, quarter);
+    cairo_arc(dst, narrow((x + d) * k), narrow((y + h - d) * k), rad, quarter, 2 * quarter);
+    cairo_arc(dst, narrow((x + d) * k), narrow((y + d) * k), rad, 2 * quarter, 3 * quarter);
+    cairo_close_path(dst);
+  } else {
+    cairo_rectangle(dst, x0, y0, x1 - x0, y1 - y0);
   }
-  cairo_set_fill_rule(dst, CAIRO_FILL_RULE_WINDING);
   setColor(dst, c);
   cairo_fill(dst);
 }

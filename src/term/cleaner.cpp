@@ -94,6 +94,38 @@ std::optional<Span> anyEscape(std::string_view s, std::size_t i, std::size_t& re
   return std::nullopt;
 }
 
+// What the four passes together make of the ESC at `i`, found in one look.
+struct Sequence {
+  enum Kind { none, spaces, lineFeed, removed } kind = none;
+  std::size_t end = 0;
+  std::size_t blanks = 0;
+  std::size_t reach = 0;  // for none: the index of the byte that decided so
+};
+
+Sequence sequenceAt(std::string_view s, std::size_t i) {
+  Sequence q;
+  if (i + 1 < s.size() && s[i + 1] == '[') {
+    std::size_t j = skipDigits(s, i + 2);
+    if (j < s.size() && s[j] == 'C') {
+      auto m = cursorRight(s, i);
+      q.kind = Sequence::spaces;
+      q.end = m->end;
+      q.blanks = m->blanks;
+      return q;
+    }
+    if (j > i + 2 && s.substr(j, 3) == ";1H") {
+      q.kind = Sequence::lineFeed;
+      q.end = j + 3;
+      return q;
+    }
+  }
+  if (auto a = anyEscape(s, i, q.reach)) {
+    q.kind = Sequence::removed;
+    q.end = a->end;
+  }
+  return q;
+}
+
 // Appends text that holds no ESC, turning each CR LF into LF, also a CR that ended the output
 // so far and an LF that begins `run`.
 void appendPlain(std::string& out, std::string_view run) {
@@ -222,40 +254,50 @@ std::string Clean(std::string_view s) {
     return std::string(s);
   }
   std::string out;
-  out.reserve(s.size());
+  out.reserve(s.size() + s.size() / 8);
+  const std::size_t n = s.size();
   // One past where the last ESC that started no sequence stopped looking (0: none). A cursor
   // move replaced before that point would change what the separate passes see there.
   std::size_t reachEnd = 0;
   std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t e = findByte(s, i, ESC);
-    if (e == std::string_view::npos) {
-      appendPlain(out, s.substr(i));
-      break;
+  while (i < n) {
+    std::size_t j = i;
+    while (j < n && s[j] != ESC && s[j] != CR) ++j;
+    if (j > i) {
+      // An LF right after a CR that was followed only by removed sequences still pairs.
+      if (s[i] == LF && !out.empty() && out.back() == CR) {
+        out.back() = LF;
+        ++i;
+      }
+      out.append(s.data() + i, j - i);
     }
-    appendPlain(out, s.substr(i, e - i));
-    bool merges = reachEnd > e;
-    if (auto m = cursorRight(s, e)) {
-      if (merges || m->blanks == 0) return detail::cleanByPasses(s);
-      out.append(m->blanks, ' ');
-      i = m->end;
-      reachEnd = 0;
-    } else if (auto l = toLineStart(s, e)) {
-      if (merges) return detail::cleanByPasses(s);
-      appendPlain(out, "\n");
-      i = l->end;
-      reachEnd = 0;
-    } else {
-      std::size_t reach = 0;
-      if (auto a = anyEscape(s, e, reach)) {
-        i = a->end;
-        reachEnd = 0;
+    if (j == n) break;
+    if (s[j] == CR) {
+      bool pair = j + 1 < n && s[j + 1] == LF;
+      out.push_back(pair ? LF : CR);
+      i = j + (pair ? 2 : 1);
+      continue;
+    }
+    Sequence q = sequenceAt(s, j);
+    if (q.kind == Sequence::none) {
+      out.push_back(ESC);
+      i = j + 1;
+      reachEnd = q.reach + 1;
+      continue;
+    }
+    if (q.kind != Sequence::removed && (reachEnd > j || (q.kind == Sequence::spaces && q.blanks == 0))) {
+      return detail::cleanByPasses(s);
+    }
+    if (q.kind == Sequence::spaces) out.append(q.blanks, ' ');
+    if (q.kind == Sequence::lineFeed) {
+      if (!out.empty() && out.back() == CR) {
+        out.back() = LF;
       } else {
-        out.push_back(ESC);
-        i = e + 1;
-        reachEnd = reach + 1;
+        out.push_back(LF);
       }
     }
+    i = q.end;
+    reachEnd = 0;
   }
   return out;
 }
