@@ -45,7 +45,7 @@ loop App::Update() {
       setup = proc;
     }
     // Kill takes the process's own lock, so it runs after `mu` is released.
-    (void)setup;  // KILL-PENDING: setup->Kill() once the terminal host links
+    if (setup) setup->Kill();
     return loop::terminate;
   }
   std::vector<std::function<void()>> queued;
