@@ -2,70 +2,86 @@
 // and passed to `out`, which writes the build log and splits the lines under the record's lock.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "build/output.h"
 #include "core/app.h"
+#include "term/cleaner.h"
 
 namespace {
 
-// Coloured 80-column lines as a setup prints them, every tenth a progress line.
+constexpr std::size_t chunkSize = 4096;
+
+// Coloured 80-column lines as a setup prints them on a terminal, every tenth a progress line.
 std::string colouredOutput(std::size_t bytes) {
   std::string s;
   for (int i = 0; s.size() < bytes; ++i) {
     if (i % 10 == 0) {
-      s += "\x1b[1;32m[" + std::to_string(i / 10 % 11 + 1) + "/11]\x1b[0m Building step " +
-           std::to_string(i) + "\r\n";
+      std::string step = "\x1b[1;36m[" + std::to_string(i / 10 % 11 + 1) + "/11]\x1b[0m Building part " +
+                         std::to_string(i / 10);
+      s += step + "\r\n";
       continue;
     }
     std::string body = "\x1b[36mcompiling\x1b[0m src/module_" + std::to_string(i) + ".c ";
-    body.resize(76, '.');
+    body.resize(74, '.');
     s += body + " \x1b[32mok\x1b[0m\r\n";
   }
   return s;
 }
 
-void BM_Out(benchmark::State& st) {
-  const std::string data = colouredOutput(8 << 20);
-  auto path = std::filesystem::temp_directory_path() / "trellic-output-bench.log";
-  auto log = trellic::createLog(path.string());
-  trellic::App app;
-  app.lines = {""};
-  std::size_t at = 0, bytes = 0;
-  double heldNs = 0;
-  std::int64_t chunks = 0;
-  for (auto _ : st) {
-    if (at + 4096 > data.size()) at = 0;
-    std::string_view chunk(data.data() + at, 4096);
-    at += 4096;
-    app.out(chunk, log ? log->get() : nullptr);
-    bytes += chunk.size();
-    ++chunks;
-  }
-  st.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  (void)heldNs;
-  std::filesystem::remove(path);
+const std::string& sample() {
+  static const std::string s = colouredOutput(16 << 20);
+  return s;
 }
-BENCHMARK(BM_Out);
 
-}  // namespace
+struct logOnDisk {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / "trellic-output-bench.log";
+  trellic::logFile f;
+  logOnDisk() {
+    auto made = trellic::createLog(path.string());
+    if (made) f = std::move(*made);
+  }
+  ~logOnDisk() {
+    f.reset();
+    std::filesystem::remove(path);
+  }
+};
 
-namespace {
-// Only the part of `out` that runs under the lock.
-void BM_OutUnderLock(benchmark::State& st) {
-  const std::string data = colouredOutput(8 << 20);
+// The whole path per chunk, as the build task runs it: Clean, then out with a log.
+void BM_CleanThenOut(benchmark::State& st) {
+  const std::string& data = sample();
+  logOnDisk log;
   trellic::App app;
-  app.lines = {""};
+  term::Cleaner cleaner;
   std::size_t at = 0;
   for (auto _ : st) {
-    if (at + 4096 > data.size()) at = 0;
-    app.out(std::string_view(data.data() + at, 4096), nullptr);
-    at += 4096;
+    if (at + chunkSize > data.size()) at = 0;
+    app.out(cleaner.Clean(std::string_view(data.data() + at, chunkSize)), log.f.get());
+    at += chunkSize;
   }
-  st.SetBytesProcessed(st.iterations() * 4096);
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(chunkSize));
 }
-BENCHMARK(BM_OutUnderLock)->UseRealTime();
+BENCHMARK(BM_CleanThenOut)->UseRealTime();
+
+// The part of `out` that holds the record's lock: the cleaned chunk split into lines, the
+// progress read, the 5000-line bound kept. The time per iteration is the time `mu` is held.
+void BM_LockHeldPerChunk(benchmark::State& st) {
+  const std::string& data = sample();
+  term::Cleaner cleaner;
+  std::vector<std::string> cleaned;
+  for (std::size_t at = 0; at + chunkSize <= data.size(); at += chunkSize) {
+    cleaned.push_back(cleaner.Clean(std::string_view(data.data() + at, chunkSize)));
+  }
+  trellic::App app;
+  std::size_t i = 0;
+  for (auto _ : st) {
+    app.out(cleaned[i], nullptr);
+    i = (i + 1) % cleaned.size();
+  }
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(chunkSize));
+}
+BENCHMARK(BM_LockHeldPerChunk)->UseRealTime();
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <limits>
 
 #include "core/app.h"
@@ -113,6 +114,18 @@ void appendPlain(std::string& line, std::string_view s, std::size_t& i) {
   }
 }
 
+// A finished line read as a progress line. Most lines start with a character that rules it
+// out, and those skip the trimming.
+std::optional<progress> maybeProgress(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i < line.size() && line[i] != '[' && static_cast<unsigned char>(line[i]) < 0x80 &&
+      !std::isspace(static_cast<unsigned char>(line[i]))) {
+    return std::nullopt;
+  }
+  return parseProgress(trimSpace(line));
+}
+
 }  // namespace
 
 std::string_view trimSpace(std::string_view s) {
@@ -206,7 +219,7 @@ void App::out(std::string_view s, std::FILE* logf) {
     } else if (c == '\r') {
       lines.back().clear();
     } else {
-      if (auto p = parseProgress(trimSpace(lines.back()))) {
+      if (auto p = maybeProgress(lines.back())) {
         step = p->step;
         steps = p->steps;
         stepText = std::move(p->text);
