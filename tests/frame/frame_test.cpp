@@ -1,9 +1,12 @@
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/stamps.h"
 #include "kit/canvas.h"
+#include "support/sandbox.h"
+#include "term/term.h"
 
 namespace {
 
@@ -50,7 +53,7 @@ TEST(Click, TheRowAndColumnPastTheMaximumEdgeMiss) {
     double x, y;
     bool hits;
   } cases[] = {
-      {100, 100, true}, {199, 149, true}, {200, 120, false},
+      {100, 100, true},  {199, 149, true}, {200, 120, false},
       {150, 150, false}, {99, 120, false}, {150, 99, false},
   };
   for (const auto& t : cases) {
@@ -139,6 +142,23 @@ TEST(Close, EndsTheLoopAndRunsNothingElse) {
     EXPECT_EQ(f.app.frame, 1);
     EXPECT_FALSE(ran);
   }
+}
+
+TEST(Close, KillsARunningSetupBeforeTheLoopEnds) {
+  frameLoop f;
+  auto p = term::Start(testing_support::freshDir("setup").string(), "sleep", {"60"});
+  ASSERT_TRUE(p.ok()) << p.error().text();
+  {
+    std::lock_guard lock(f.app.mu);
+    f.app.proc = *p;
+    f.app.running = true;
+  }
+  f.app.in.closeRequested = true;
+  EXPECT_EQ(f.tick(), loop::terminate);
+  char buf[256];
+  while ((*p)->Read(buf, sizeof buf).ok()) {
+  }
+  EXPECT_EQ((*p)->Wait(), 128 + SIGKILL);
 }
 
 TEST(Update, CountsFramesAndScrollsOnlyThePicker) {
@@ -252,8 +272,8 @@ TEST(Header, AllGamesButtonInTheCatalogOffThePickerAndWorkScreens) {
     screen scr;
     bool shown;
   } cases[] = {
-      {true, scrStart, true}, {true, scrDone, true},   {true, scrFail, true},
-      {true, scrChoose, true}, {true, scrPick, false}, {true, scrWork, false},
+      {true, scrStart, true},   {true, scrDone, true},  {true, scrFail, true},
+      {true, scrChoose, true},  {true, scrPick, false}, {true, scrWork, false},
       {false, scrStart, false},
   };
   for (const auto& t : cases) {
@@ -269,7 +289,8 @@ TEST(Header, AllGamesButtonInTheCatalogOffThePickerAndWorkScreens) {
     const drawOp* b = findButton(ops, "All games");
     ASSERT_EQ(b != nullptr, t.shown) << t.scr;
     if (!b) continue;
-    EXPECT_EQ((std::vector<double>{b->x, b->y, b->w, b->h}), (std::vector<double>{734, 50, 130, 30}));
+    EXPECT_EQ((std::vector<double>{b->x, b->y, b->w, b->h}),
+              (std::vector<double>{734, 50, 130, 30}));
     f.clickAt(750, 60);
     EXPECT_EQ(f.app.scr, scrPick);
   }
