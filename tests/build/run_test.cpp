@@ -1,5 +1,6 @@
 // Whole builds with real parts: archives from a loopback code host, the setup on a real pseudo
 // terminal, the frame loop's queue driven by Update, the logs on disk.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -22,10 +23,16 @@ namespace {
 
 const std::string stoppedMsg = "Stopped. Build again to carry on: finished steps are kept.";
 
+struct surfaceCloser {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+
 struct Run : ::testing::Test {
   testing_support::HttpServer srv;
   App app;
   fs::path root, game, buildDir;
+  std::unique_ptr<cairo_surface_t, surfaceCloser> surface{
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 900, 580)};
 
   void SetUp() override {
     testing_support::setEnv("TRELLIC_ARCHIVE_BASE", srv.url().c_str());
@@ -46,6 +53,7 @@ struct Run : ::testing::Test {
     app.st.Game = game.string();
     app.st.Picked = std::vector<std::string>{"3ds", "pc"};
     app.stPath = (freshDir("config") / "demo.json").string();
+    ASSERT_TRUE(loadFonts(app));
   }
   void TearDown() override {
     // Leave no run behind: the server and the record go with this test.
@@ -77,6 +85,31 @@ struct Run : ::testing::Test {
       ASSERT_LT(std::chrono::steady_clock::now(), until) << "the build did not end";
       std::this_thread::sleep_for(5ms);
     }
+  }
+  // One frame drawn headless, with the kit's calls recorded.
+  std::vector<drawOp> draw() {
+    std::vector<drawOp> ops;
+    app.rec = &ops;
+    app.Draw(surface.get());
+    app.rec = nullptr;
+    return ops;
+  }
+  std::optional<drawOp> button(const std::string& label) {
+    for (const drawOp& op : draw()) {
+      if (op.k == drawOp::Button && op.s == label) return op;
+    }
+    return std::nullopt;
+  }
+  // Draws a frame and clicks the middle of the button `label` in the next Update.
+  void click(const std::string& label) {
+    auto b = button(label);
+    ASSERT_TRUE(b) << "no button " << label << " on screen " << app.scr;
+    app.in = input{};
+    app.in.px = b->x + b->w / 2;
+    app.in.py = b->y + b->h / 2;
+    app.in.pressed = true;
+    app.Update();
+    app.in = input{};
   }
   std::vector<std::string> lines() {
     std::lock_guard lock(app.mu);
@@ -261,7 +294,7 @@ TEST_F(Run, CancelWhileTheSetupRunsStopsItsWholeTree) {
   std::vector<pid_t> pids = readPids(buildDir / "pids");
   ASSERT_EQ(pids.size(), 3u);
   for (pid_t p : pids) EXPECT_TRUE(alive(p)) << p;
-  app.cancel();
+  ASSERT_NO_FATAL_FAILURE(click("Cancel"));
   EXPECT_EQ(app.scr, scrStart);
   EXPECT_EQ(app.msg, stoppedMsg);
   ASSERT_NO_FATAL_FAILURE(runToEnd());
@@ -356,6 +389,15 @@ TEST_F(Run, AnUnwritableLogFolderLeavesTheBuildWithoutALog) {
   EXPECT_EQ(reason(), "It broke");
   EXPECT_EQ(app.logPath, "");
   EXPECT_EQ(lastNote(), "setup exit 3: It broke\n");
+  auto openLog = button("Open the log");
+  ASSERT_TRUE(openLog);
+  EXPECT_FALSE(openLog->on);
+  // "Try again" starts the next run.
+  ASSERT_NO_FATAL_FAILURE(click("Try again"));
+  EXPECT_EQ(app.scr, scrWork);
+  EXPECT_TRUE(running());
+  ASSERT_NO_FATAL_FAILURE(runToEnd());
+  EXPECT_EQ(app.scr, scrFail);
 }
 
 TEST_F(Run, ManyLinesKeepTheLast5000) {
