@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/app.h"
+#include "core/paths.h"
 #include "core/stamps.h"
 #include "core/utf8.h"
 #include "platform/clock.h"
@@ -177,7 +178,12 @@ std::string spanText(std::chrono::nanoseconds d) {
 }
 
 std::string logName(const std::string& name, std::time_t t) {
-  return name + "-" + compactLocal(t) + ".log";
+  // A project's name comes from its manifest; it must not lead the log out of its folder.
+  std::string safe = name;
+  for (char& c : safe) {
+    if (isSeparator(c)) c = '_';
+  }
+  return safe + "-" + compactLocal(t) + ".log";
 }
 
 std::string logHeader(const std::string& repo, const std::string& game, const std::string& dir) {

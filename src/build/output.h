@@ -42,7 +42,7 @@ std::string stoppedReason(const Lines& lines);
 std::string spanText(std::chrono::nanoseconds d);
 
 // The build log's file name for the project `name` started at `t` (local time):
-// "demo-20250305-143012.log".
+// "demo-20250305-143012.log". Path separators in the name become "_".
 std::string logName(const std::string& name, std::time_t t);
 
 // The build log's header.

@@ -211,6 +211,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "No targets ticked"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(Run, WithoutAValidGameFolderNothingStarts) {
+  project("launcher");
+  for (std::string folder : {std::string(), freshDir("empty").string()}) {
+    app.st.Game = folder;
+    app.scr = scrStart;
+    app.build();
+    EXPECT_EQ(app.scr, scrStart);
+    EXPECT_EQ(app.msg, "");
+    EXPECT_FALSE(running());
+    EXPECT_EQ(app.logPath, "");
+  }
+  EXPECT_FALSE(fs::exists(app.stPath));
+  EXPECT_EQ(srv.requests(), 0);
+}
+
 TEST_F(Run, AMissingSecondSourceStopsBeforeTheSetup) {
   serveRepo(srv, "owner/demo", commit, {{"setup.sh", setupScript("launcher")}});
   app.build();
