@@ -28,6 +28,48 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep) 
   return r;
 }
 
+// The sources (the project itself at the build's revision first, then the manifest's) and
+// the setup's command line of a new run.
+job makeJob(const App& app) {
+  job j;
+  j.root = app.st.Root;
+  j.dir = app.repoDir();
+  j.argv = app.setupCommand();
+  j.srcs.push_back(source{app.m.Repo, commit, app.m.name()});
+  j.srcs.insert(j.srcs.end(), app.m.Sources.begin(), app.m.Sources.end());
+  return j;
+}
+
+struct buildLog {
+  logFile file;
+  std::string path;
+};
+
+// Creates the run's log in "logs" under the root and writes its header; without a log (the
+// folder or file cannot be made) the run goes on all the same.
+buildLog openBuildLog(const App& app, const job& j, std::time_t started) {
+  std::string dir = joinPath(j.root, "logs");
+  std::string path = joinPath(dir, logName(app.m.name(), started));
+  if (!makeDirs(dir, 0755)) return {};
+  auto made = createLog(path);
+  if (!made) return {};
+  writeLog(made->get(), logHeader(app.m.Repo, app.st.Game, j.dir));
+  return {std::move(*made), path};
+}
+
+// The run's last step, on the frame loop: the verdict picks the screen. After a stop the
+// screen stays where the cancel put it.
+void endStep(App& app, std::int64_t code) {
+  app.findLaunchers();
+  if (code == 0 && !app.launchers.empty()) {
+    app.st.Built = commit;
+    app.save();
+    app.scr = scrDone;
+  } else if (code != -2) {
+    app.scr = scrFail;
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> App::setupCommand() const {
@@ -55,14 +97,7 @@ void App::build() {
     }
   }
   save();
-
-  job j;
-  j.root = st.Root;
-  j.dir = repoDir();
-  j.argv = setupCommand();
-  j.srcs.push_back(source{m.Repo, commit, m.name()});
-  j.srcs.insert(j.srcs.end(), m.Sources.begin(), m.Sources.end());
-
+  job j = makeJob(*this);
   auto now = std::chrono::system_clock::now();
   {
     std::lock_guard lock(mu);
@@ -79,20 +114,9 @@ void App::build() {
     cancelled = false;
     stop = [ctx = j.ctx]() mutable { ctx.request_stop(); };
   }
-
-  logPath.clear();
-  logFile log;
-  std::string dir = joinPath(j.root, "logs");
-  std::string path = joinPath(dir, logName(m.name(), std::chrono::system_clock::to_time_t(now)));
-  if (makeDirs(dir, 0755)) {
-    if (auto made = createLog(path)) {
-      log = std::move(*made);
-      logPath = path;
-      writeLog(log.get(), logHeader(m.Repo, st.Game, j.dir));
-    }
-  }
-
-  goGuarded([this, j = std::move(j), raw = log.release()]() mutable {
+  buildLog log = openBuildLog(*this, j, std::chrono::system_clock::to_time_t(now));
+  logPath = log.path;
+  goGuarded([this, j = std::move(j), raw = log.file.release()]() mutable {
     logFile owned(raw);
     std::int64_t code = runBuild(j, owned.get());
     finish(code, owned.release());
@@ -109,16 +133,7 @@ void App::finish(std::int64_t code, std::FILE* logf) {
     reason = "stopped by the player";
     code = -2;
   }
-  later.push_back([this, code] {
-    findLaunchers();
-    if (code == 0 && !launchers.empty()) {
-      st.Built = commit;
-      save();
-      scr = scrDone;
-    } else if (code != -2) {
-      scr = scrFail;
-    }
-  });
+  later.push_back([this, code] { endStep(*this, code); });
   if (reason.empty()) reason = stoppedReason(lines);
   if (reason.empty() && code != 0) reason = fmt::sprintf("The setup ended with exit code %d.", code);
   reason = upperFirst(reason);
