@@ -31,7 +31,8 @@ using entryStream = std::unique_ptr<zip_file_t, entryClose>;
 // "<what>: <libzip's message>" with the message's first letter lowered like the system's.
 Error zipError(const std::string& what, zip_error_t* e) {
   std::string msg = zip_error_strerror(e);
-  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z') msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
+    msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
   return Error(what + ": " + msg);
 }
 
@@ -87,10 +88,11 @@ class confinement {
  public:
   explicit confinement(std::string dest) : dest_(std::move(dest)) {}
 
-  // Whether the folder `dir` (below or equal to the destination; it may not exist yet)
-  // resolves inside the destination. Creates the destination itself when it is missing.
-  Result<bool> folderInside(const std::string& dir) {
-    if (checked_.contains(dir)) return true;
+  // Creates the folder `dir` (the destination or below it) with its missing parents (0755)
+  // once it is known to resolve inside the destination; false when it doesn't. Each folder is
+  // checked and made once per unpack.
+  Result<bool> makeFolder(const std::string& dir) {
+    if (ready_.contains(dir)) return true;
     if (realDest_.empty()) {
       if (Status st = makeDirs(dest_, 0755); !st) return st.error();
       std::error_code ec;
@@ -102,7 +104,8 @@ class confinement {
     std::string existing = dir;
     while (!isDir(existing) && existing != dest_) existing = dirName(existing);
     if (!resolvesInside(existing)) return false;
-    checked_.insert(dir);
+    if (Status st = makeDirs(dir, 0755); !st) return st.error();
+    ready_.insert(dir);
     return true;
   }
 
@@ -123,10 +126,12 @@ class confinement {
 
   std::string dest_;
   std::string realDest_;  // with a trailing separator
-  std::unordered_set<std::string> checked_;
+  std::unordered_set<std::string> ready_;
 };
 
-Error outside(std::string_view name) { return Error(std::string(name) + ": a path outside the folder"); }
+Error outside(std::string_view name) {
+  return Error(std::string(name) + ": a path outside the folder");
+}
 
 }  // namespace
 
@@ -151,7 +156,10 @@ Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode)
 Status unzip(const std::string& zipPath, const std::string& destPath) {
   auto z = openArchive(zipPath);
   if (!z) return z.error();
-  const std::string dest = cleanPath(destPath);
+  // Absolute, so that "." has a prefix that every path inside it shares.
+  std::error_code ec;
+  const std::string dest = cleanPath(pathText(fs::absolute(fsPath(destPath), ec)));
+  if (ec) return Error("resolve " + destPath + ": " + ec.message());
   const std::string prefix = dest.ends_with(pathSeparator()) ? dest : dest + pathSeparator();
   confinement jail(dest);
   zip_int64_t count = zip_get_num_entries(z->get(), 0);
@@ -170,10 +178,9 @@ Status unzip(const std::string& zipPath, const std::string& destPath) {
     entryKind kind = kindOf(z->get(), index, name);
     if (kind.link) continue;
     const std::string folder = kind.dir ? target : dirName(target);
-    auto inside = jail.folderInside(folder);
+    auto inside = jail.makeFolder(folder);
     if (!inside) return inside.error();
     if (!*inside) return outside(name);
-    if (Status st = makeDirs(folder, 0755); !st) return st;
     if (kind.dir) continue;
     if (!jail.fileInside(target)) return outside(name);
     if (Status st = extract(z->get(), index, target, 0644 | kind.execBits); !st) return st;

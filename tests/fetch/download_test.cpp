@@ -46,7 +46,9 @@ class Fetch : public ::testing::Test {
         zipItem::file("name-main/src/game.c", "int main(void) { return 0; }\n"),
     });
   }
-  void TearDown() override { EXPECT_TRUE(tempArchives().empty()) << "a temporary archive was left"; }
+  void TearDown() override {
+    EXPECT_TRUE(tempArchives().empty()) << "a temporary archive was left";
+  }
 
   trellic::Status fetchMain(std::stop_token ctx = {}) {
     return trellic::fetch(ctx, "owner/name", "main", dest.string());
@@ -56,9 +58,9 @@ class Fetch : public ::testing::Test {
     EXPECT_EQ(readFile(dest / "src" / "game.c"), "int main(void) { return 0; }\n");
   }
 
-  HttpServer srv;
   fs::path dest;
   std::string archive;
+  HttpServer srv;  // last: stopped before what its handlers use goes away
 };
 
 TEST_F(Fetch, UnpacksTheArchiveOfA200) {
@@ -118,11 +120,14 @@ TEST_F(Fetch, ReportsABodyThatBreaksOff) {
 
 TEST_F(Fetch, ACancelDuringTheTransferEndsItAndRemovesTheTemporaryFile) {
   srv.handle(archivePath, [&](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/zip", [&](size_t offset, httplib::DataSink& sink) {
-      // One byte now and then, until the client goes away or the server closes.
-      if (!sink.write(archive.data() + offset % archive.size(), 1)) return false;
-      return srv.pause(50ms);
-    });
+    res.set_chunked_content_provider("application/zip",
+                                     [&](size_t offset, httplib::DataSink& sink) {
+                                       // One byte now and then, until the client goes away or the
+                                       // server closes.
+                                       if (!sink.write(archive.data() + offset % archive.size(), 1))
+                                         return false;
+                                       return srv.pause(50ms);
+                                     });
   });
   std::stop_source stop;
   auto done = std::async(std::launch::async, [&] { return fetchMain(stop.get_token()); });
@@ -137,6 +142,20 @@ TEST_F(Fetch, ACancelDuringTheTransferEndsItAndRemovesTheTemporaryFile) {
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().text(), "downloading owner/name: cancelled");
   EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST_F(Fetch, GoesThroughTheProxyNamedInTheEnvironment) {
+  // A proxy receives the whole address as the request target.
+  srv.handle("http://code-host.invalid/owner/name/archive/main.zip",
+             [&](const httplib::Request&, httplib::Response& res) {
+               res.set_content(archive, "application/zip");
+             });
+  setEnv("TRELLIC_ARCHIVE_BASE", "http://code-host.invalid");
+  setEnv("http_proxy", srv.url().c_str());
+  auto st = fetchMain();
+  setEnv("http_proxy", nullptr);
+  ASSERT_TRUE(st) << st.error().text();
+  expectUnpacked();
 }
 
 TEST_F(Fetch, AWorkingCopyIsLeftAloneWithoutARequest) {
