@@ -185,6 +185,8 @@ struct failure {
   const char* reason;
 };
 
+void PrintTo(const failure& f, std::ostream* os) { *os << f.name; }
+
 class Failing : public Run, public ::testing::WithParamInterface<failure> {};
 
 TEST_P(Failing, EndsOnTheFailScreenWithItsReason) {
