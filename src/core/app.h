@@ -195,8 +195,10 @@ class App {
   // --- build runner ---
   void build();
   std::vector<std::string> setupCommand() const;
-  int runBuild(job& j, std::FILE* logf);
-  void finish(int code, std::FILE* logf);
+  // Verdict codes are 64-bit so that no exit code of the setup can pass for -1 or -2.
+  std::int64_t runBuild(job& j, std::FILE* logf);
+  // Takes over `logf` and closes it.
+  void finish(std::int64_t code, std::FILE* logf);
   void cancel();
   void setReason(const std::string& s);
   void out(std::string_view s, std::FILE* logf);

@@ -31,7 +31,9 @@ int runLauncher(int argc, char** argv) {
     note("start %s %s (%s)", program, version, commit);
     auto made = newApp(p.opts.all);
     if (!made) fatal(made.error());
-    App& app = **made;
+    // The record is never destroyed: tasks it started (a build that is still finishing after
+    // the window closed) may use it until the process ends.
+    App& app = *made->release();
     app.shots = p.opts.shots;
     if (p.opts.build) app.build();
     status = runWindow(app);

@@ -3,7 +3,6 @@
 
 namespace trellic {
 
-void App::cancel() {}
 void App::chooseGame() {}
 void App::chooseRoot() {}
 void App::desktop() {}

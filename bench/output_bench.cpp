@@ -1,0 +1,87 @@
+// The output path of a build: each 4096-byte chunk of the setup's terminal output is cleaned
+// and passed to `out`, which writes the build log and splits the lines under the record's lock.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "build/output.h"
+#include "core/app.h"
+#include "term/cleaner.h"
+
+namespace {
+
+constexpr std::size_t chunkSize = 4096;
+
+// Coloured 80-column lines as a setup prints them on a terminal, every tenth a progress line.
+std::string colouredOutput(std::size_t bytes) {
+  std::string s;
+  for (int i = 0; s.size() < bytes; ++i) {
+    if (i % 10 == 0) {
+      std::string step = "\x1b[1;36m[" + std::to_string(i / 10 % 11 + 1) + "/11]\x1b[0m Building part " +
+                         std::to_string(i / 10);
+      s += step + "\r\n";
+      continue;
+    }
+    std::string body = "\x1b[36mcompiling\x1b[0m src/module_" + std::to_string(i) + ".c ";
+    body.resize(74, '.');
+    s += body + " \x1b[32mok\x1b[0m\r\n";
+  }
+  return s;
+}
+
+const std::string& sample() {
+  static const std::string s = colouredOutput(16 << 20);
+  return s;
+}
+
+struct logOnDisk {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / "trellic-output-bench.log";
+  trellic::logFile f;
+  logOnDisk() {
+    auto made = trellic::createLog(path.string());
+    if (made) f = std::move(*made);
+  }
+  ~logOnDisk() {
+    f.reset();
+    std::filesystem::remove(path);
+  }
+};
+
+// The whole path per chunk, as the build task runs it: Clean, then out with a log.
+void BM_CleanThenOut(benchmark::State& st) {
+  const std::string& data = sample();
+  logOnDisk log;
+  trellic::App app;
+  term::Cleaner cleaner;
+  std::size_t at = 0;
+  for (auto _ : st) {
+    if (at + chunkSize > data.size()) at = 0;
+    app.out(cleaner.Clean(std::string_view(data.data() + at, chunkSize)), log.f.get());
+    at += chunkSize;
+  }
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(chunkSize));
+}
+BENCHMARK(BM_CleanThenOut)->UseRealTime();
+
+// The part of `out` that holds the record's lock: the cleaned chunk split into lines, the
+// progress read, the 5000-line bound kept. The time per iteration is the time `mu` is held.
+void BM_LockHeldPerChunk(benchmark::State& st) {
+  const std::string& data = sample();
+  term::Cleaner cleaner;
+  std::vector<std::string> cleaned;
+  for (std::size_t at = 0; at + chunkSize <= data.size(); at += chunkSize) {
+    cleaned.push_back(cleaner.Clean(std::string_view(data.data() + at, chunkSize)));
+  }
+  trellic::App app;
+  std::size_t i = 0;
+  for (auto _ : st) {
+    app.out(cleaned[i], nullptr);
+    i = (i + 1) % cleaned.size();
+  }
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(chunkSize));
+}
+BENCHMARK(BM_LockHeldPerChunk)->UseRealTime();
+
+}  // namespace

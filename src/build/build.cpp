@@ -1,0 +1,165 @@
+// One build from the click to the verdict: `build` starts a run on a background task, `finish`
+// judges its outcome and queues the end step for the frame loop, `cancel` stops it.
+#include <fmt/printf.h>
+
+#include "build/output.h"
+#include "core/app.h"
+#include "core/fatal.h"
+#include "core/paths.h"
+#include "core/stamps.h"
+#include "platform/files.h"
+#include "term/term.h"
+
+namespace trellic {
+namespace {
+
+void replaceAll(std::string& s, std::string_view from, std::string_view to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string r;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) r += sep;
+    r += parts[i];
+  }
+  return r;
+}
+
+// The sources (the project itself at the build's revision first, then the manifest's) and
+// the setup's command line of a new run.
+job makeJob(const App& app) {
+  job j;
+  j.root = app.st.Root;
+  j.dir = app.repoDir();
+  j.argv = app.setupCommand();
+  j.srcs.push_back(source{app.m.Repo, commit, app.m.name()});
+  j.srcs.insert(j.srcs.end(), app.m.Sources.begin(), app.m.Sources.end());
+  return j;
+}
+
+struct buildLog {
+  logFile file;
+  std::string path;
+};
+
+// Creates the run's log in "logs" under the root and writes its header; without a log (the
+// folder or file cannot be made) the run goes on all the same.
+buildLog openBuildLog(const App& app, const job& j, std::time_t started) {
+  std::string dir = joinPath(j.root, "logs");
+  std::string path = joinPath(dir, logName(app.m.name(), started));
+  if (!makeDirs(dir, 0755)) return {};
+  auto made = createLog(path);
+  if (!made) return {};
+  writeLog(made->get(), logHeader(app.m.Repo, app.st.Game, j.dir));
+  return {std::move(*made), path};
+}
+
+// The run's last step, on the frame loop: the verdict picks the screen. After a stop the
+// screen stays where the cancel put it.
+void endStep(App& app, std::int64_t code) {
+  app.findLaunchers();
+  if (code == 0 && !app.launchers.empty()) {
+    app.st.Built = commit;
+    app.save();
+    app.scr = scrDone;
+  } else if (code != -2) {
+    app.scr = scrFail;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> App::setupCommand() const {
+  std::vector<std::string> argv = perOS(m.Setup);
+  std::string choices = joined(m.picked(st.Picked.value_or(std::vector<std::string>{})), ",");
+  for (std::string& a : argv) {
+    replaceAll(a, "{game}", st.Game);
+    replaceAll(a, "{choices}", choices);
+  }
+  return argv;
+}
+
+void App::setReason(const std::string& s) {
+  std::lock_guard lock(mu);
+  reason = s;
+}
+
+void App::build() {
+  if (!m.isGame(st.Game)) return;
+  {
+    std::lock_guard lock(mu);
+    if (running) {
+      msg = "The last build is still stopping. Try again in a moment.";
+      return;
+    }
+  }
+  save();
+  job j = makeJob(*this);
+  auto now = std::chrono::system_clock::now();
+  {
+    std::lock_guard lock(mu);
+    scr = scrWork;
+    msg.clear();
+    details = false;
+    lines = {""};
+    step = 0;
+    steps = 0;
+    stepText = "Getting the trellic's source";
+    reason.clear();
+    start = now;
+    running = true;
+    cancelled = false;
+    stop = [ctx = j.ctx]() mutable { ctx.request_stop(); };
+  }
+  buildLog log = openBuildLog(*this, j, std::chrono::system_clock::to_time_t(now));
+  logPath = log.path;
+  goGuarded([this, j = std::move(j), raw = log.file.release()]() mutable {
+    logFile owned(raw);
+    std::int64_t code = runBuild(j, owned.get());
+    finish(code, owned.release());
+  });
+}
+
+void App::finish(std::int64_t code, std::FILE* logf) {
+  logFile log(logf);
+  std::lock_guard lock(mu);
+  proc.reset();
+  running = false;
+  if (stop) stop();
+  if (cancelled) {
+    reason = "stopped by the player";
+    code = -2;
+  }
+  later.push_back([this, code] { endStep(*this, code); });
+  if (reason.empty()) reason = stoppedReason(lines);
+  if (reason.empty() && code != 0) reason = fmt::sprintf("The setup ended with exit code %d.", code);
+  reason = upperFirst(reason);
+  if (log) {
+    writeLog(log.get(), logClosing(code, std::chrono::system_clock::now() - start));
+    note("setup exit %d: %s (its output: %s)", code, reason, logPath);
+    log.reset();
+  } else {
+    note("setup exit %d: %s", code, reason);
+  }
+}
+
+void App::cancel() {
+  std::shared_ptr<term::Proc> p;
+  std::function<void()> stopDownloads;
+  {
+    std::lock_guard lock(mu);
+    p = proc;
+    stopDownloads = stop;
+    cancelled = true;
+    scr = scrStart;
+    msg = "Stopped. Build again to carry on: finished steps are kept.";
+  }
+  if (stopDownloads) stopDownloads();
+  // The frame loop never waits for the process tree to go.
+  if (p) goPlain([p] { p->Kill(); });
+}
+
+}  // namespace trellic

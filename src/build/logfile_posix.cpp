@@ -1,0 +1,22 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "build/output.h"
+#include "platform/files.h"
+
+namespace trellic {
+
+Result<logFile> createLog(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return sysError("open", path, errno);
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    int code = errno;
+    ::close(fd);
+    return sysError("open", path, code);
+  }
+  return logFile(f);
+}
+
+}  // namespace trellic

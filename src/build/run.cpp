@@ -1,0 +1,78 @@
+// The build task's work: the downloads, then the setup on the pseudo terminal, its output
+// cleaned and passed to `out`, and its exit code.
+#include <fmt/printf.h>
+
+#include "core/app.h"
+#include "core/paths.h"
+#include "core/stamps.h"
+#include "fetch/fetch.h"
+#include "term/cleaner.h"
+#include "term/term.h"
+
+namespace trellic {
+namespace {
+
+// Downloads every source in order: 0 when all are in place, else the run's verdict (-2 for a
+// stop, -1 with the reason set for a failed download).
+std::int64_t fetchSources(App& app, const job& j, std::FILE* logf) {
+  for (const source& s : j.srcs) {
+    app.out(fmt::sprintf("Downloading %s (%s)\n", s.Repo, s.Ref), logf);
+    Status got = fetch(j.ctx.get_token(), s.Repo, s.Ref, joinPath(j.root, s.Dir));
+    if (got) continue;
+    // A stop makes the download fail too; the context tells it apart, not the error's text.
+    if (j.ctx.stop_requested()) return -2;
+    app.out(got.error().text() + "\n", logf);
+    app.setReason("Could not download " + s.Repo + ". Check the internet connection and try again.");
+    return -1;
+  }
+  return 0;
+}
+
+std::string commandLine(const std::vector<std::string>& argv) {
+  std::string line = "\n> ";
+  for (std::size_t i = 0; i < argv.size(); ++i) line += (i ? " " : "") + argv[i];
+  return line + "\n";
+}
+
+// Passes the terminal's output, cleaned, to `out` until the stream ends.
+void pump(App& app, term::Proc& p, std::FILE* logf) {
+  term::Cleaner cleaner;
+  char buf[4096];
+  for (;;) {
+    auto n = p.Read(buf, sizeof buf);
+    if (!n) break;
+    if (*n > 0) app.out(cleaner.Clean(std::string_view(buf, *n)), logf);
+  }
+  app.out(cleaner.Flush(), logf);
+}
+
+}  // namespace
+
+std::int64_t App::runBuild(job& j, std::FILE* logf) {
+  if (j.argv.empty()) {
+    setReason("This installer has no setup command for " + osName + ".");
+    return -1;
+  }
+  if (std::int64_t verdict = fetchSources(*this, j, logf); verdict != 0) return verdict;
+
+  out(commandLine(j.argv), logf);
+  auto started = term::Start(j.dir, j.argv[0], {j.argv.begin() + 1, j.argv.end()});
+  if (!started) {
+    out(started.error().text() + "\n", logf);
+    setReason("Could not start the setup: " + started.error().text());
+    return -1;
+  }
+  std::shared_ptr<term::Proc> p = *started;
+  bool stopNow = false;
+  {
+    std::lock_guard lock(mu);
+    proc = p;
+    stopNow = cancelled;
+  }
+  // A cancel that came while the process was being started found nothing to stop.
+  if (stopNow) p->Kill();
+  pump(*this, *p, logf);
+  return p->Wait();
+}
+
+}  // namespace trellic
