@@ -19,6 +19,9 @@ Result<std::vector<entry>> decodeCatalog(std::string_view text) {
   std::vector<entry> games;
   for (const json& v : *doc) {
     entry e;
+    if (!v.is_null() && !v.is_object()) {
+      return Error("cannot read " + jsonread::typeName(v) + " as a catalog entry (want object)");
+    }
     if (!v.is_null()) {
       Status st = jsonread::eachField(v, {"repo", "title", "platform"},
                                       [&](std::string_view k, const json& x) {
@@ -66,7 +69,9 @@ void App::toPicker() {
   msg.clear();
   accent = defaultAccent;
   title = "Trellic launcher " + version;
-  for (size_t i = 0; games && i < games->size(); ++i) isBuilt[i] = built((*games)[i].Repo);
+  // One flag per entry even when the catalog was replaced after start-up.
+  isBuilt.assign(games ? games->size() : 0, false);
+  for (size_t i = 0; i < isBuilt.size(); ++i) isBuilt[i] = built((*games)[i].Repo);
 }
 
 }  // namespace trellic
