@@ -42,10 +42,10 @@ class viewport {
 
 void App::drawPick(cairo_t* dst) {
   const std::vector<entry> none;
-  const std::vector<entry>& all = games ? *games : none;
+  const std::vector<entry>& list = games ? *games : none;
 
   std::vector<std::string> tabs{""};
-  for (auto& p : platforms(all)) tabs.push_back(std::move(p));
+  for (auto& p : platforms(list)) tabs.push_back(std::move(p));
   double x = 36;
   for (const std::string& value : tabs) {
     const std::string label = value.empty() ? "All games" : value;
@@ -58,8 +58,8 @@ void App::drawPick(cairo_t* dst) {
   }
 
   std::vector<size_t> shown;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (plat.empty() || all[i].Platform == plat) shown.push_back(i);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (plat.empty() || list[i].Platform == plat) shown.push_back(i);
   }
   const double rows = static_cast<double>((shown.size() + 2) / 3);
   const double over = rows * rowStep - 6 - viewHeight;
@@ -68,7 +68,7 @@ void App::drawPick(cairo_t* dst) {
   {
     viewport band(*this, dst);
     for (size_t n = 0; n < shown.size(); ++n) {
-      const entry& e = all[shown[n]];
+      const entry& e = list[shown[n]];
       const double ex = 36 + columnStep * static_cast<double>(n % 3);
       const double ey = viewTop + rowStep * static_cast<double>(n / 3) - scroll;
       button(dst, ex, ey, 268, 32, fit(e.Title, 15, 0, 228), false, true, [this, e] { pick(e); });

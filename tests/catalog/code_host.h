@@ -38,7 +38,7 @@ class codeHost {
     });
     port_ = srv_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { srv_.listen_after_bind(); });
-    srv_.wait_until_ready();
+    // The socket listens from bind on; requests queue until the accept loop runs.
   }
 
   ~codeHost() {
