@@ -1,0 +1,176 @@
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/paths.h"
+#include "core/utf8.h"
+#include "screens/screens.h"
+
+namespace trellic {
+namespace {
+
+bool isWhiteSpace(char32_t c) {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+bool endsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+std::string trimSpace(std::string_view s) {
+  // Leading: skip whole code points while they are spaces.
+  size_t from = 0;
+  while (from < s.size()) {
+    size_t len = 0;
+    if (!isWhiteSpace(decodeRune(s.substr(from), len))) break;
+    from += len;
+  }
+  // Trailing: remember where the last non-space code point ends.
+  size_t to = from;
+  for (size_t i = from; i < s.size();) {
+    size_t len = 0;
+    char32_t c = decodeRune(s.substr(i), len);
+    i += len;
+    if (!isWhiteSpace(c)) to = i;
+  }
+  return std::string(s.substr(from, to - from));
+}
+
+point layoutPointer(const input& in, double k) {
+  const auto device = [](double v) { return static_cast<double>(static_cast<long long>(v)); };
+  return {static_cast<int>(device(in.px) / k), static_cast<int>(device(in.py) / k)};
+}
+
+bool isGetLink(std::string_view get) { return get.size() >= 8 && get.substr(0, 8) == "https://"; }
+
+irect choiceCard(size_t i) {
+  const int x = 36 + 277 * static_cast<int>(i % 3);
+  const int y = 180 + 64 * static_cast<int>(i / 3);
+  return {x, y, x + 266, y + 56};
+}
+
+std::string selectLabel(size_t ticked, size_t total) {
+  return ticked == total ? "Select none" : "Select all";
+}
+
+std::string buildLabel(size_t ticked) {
+  return ticked > 0 ? fmt::format("Build {}", ticked) : "Build";
+}
+
+std::string stepLine(std::int64_t step, std::int64_t steps, const std::string& text) {
+  if (steps > 0) return fmt::format("Step {} of {}:  {}", step, steps, text);
+  return text;
+}
+
+double barFraction(std::int64_t step, std::int64_t steps) {
+  if (steps <= 0) return 0.02;
+  double f = static_cast<double>(step - 1) / static_cast<double>(steps);
+  return std::clamp(f, 0.02, 1.0);
+}
+
+band sweep(double fill, std::int64_t frame) {
+  const double w = std::min(fill, 60.0);
+  const double phase = static_cast<double>(frame % 90) / 90.0;
+  return {(fill - w) * phase, w};
+}
+
+std::string elapsedText(std::chrono::seconds d) {
+  const std::int64_t total = std::max<std::int64_t>(d.count(), 0);
+  const std::int64_t h = total / 3600, m = total / 60 % 60, s = total % 60;
+  if (h > 0) return fmt::format("{}h{}m{}s", h, m, s);
+  if (m > 0) return fmt::format("{}m{}s", m, s);
+  return fmt::format("{}s", s);
+}
+
+size_t firstDetailRow(size_t n) { return n > detailRows ? n - detailRows : 0; }
+
+std::string rebuildLabel(const std::string& built, const std::string& revision) {
+  return built.empty() || built == revision ? "Rebuild" : "Update to this version";
+}
+
+double panelTop(size_t reasonLines) {
+  const double next = 160 + 24 * static_cast<double>(reasonLines);
+  return std::max(next + 8, 220.0);
+}
+
+std::vector<std::string> logTail(const std::vector<std::string>& lines) {
+  std::vector<std::string> tail;
+  for (auto it = lines.rbegin(); it != lines.rend() && tail.size() < tailRows; ++it) {
+    std::string_view s = *it;
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (trimSpace(s).empty()) continue;
+    tail.emplace_back(s);
+  }
+  std::reverse(tail.begin(), tail.end());
+  return tail;
+}
+
+std::string playLabel(const std::string& p) {
+  std::string name = baseName(p);
+  const std::string ext = extension(p);
+  if (!ext.empty() && endsWith(name, ext)) name.resize(name.size() - ext.size());
+  if (endsWith(name, "(trellic)")) name.resize(name.size() - 9);
+  return "Play " + trimSpace(name);
+}
+
+std::string shotFile(int n) { return fmt::format("screen-{}.png", n); }
+
+std::string sampleFileName(std::string_view filesEntry) {
+  std::string_view first = filesEntry.substr(0, filesEntry.find('|'));
+  std::string name;
+  for (char c : first) {
+    if (c == '*') {
+      name += "game";
+    } else if (c == '?') {
+      name += 'x';
+    } else {
+      name += c;
+    }
+  }
+  return name;
+}
+
+std::vector<std::string> sampleLines() {
+  return {
+      "[2/11] Copying your game into the build's game folder",
+      "  It is already there (skipping).",
+      "",
+      "[3/11] Reading the game's main program",
+      "  Already done (skipping).",
+      "",
+      "[4/11] " + sampleStepText(),
+      "  Working on it; the progress shows below as it goes.",
+  };
+}
+
+std::string sampleStepText() {
+  return "Analysing the game's data (about 10 minutes the first time)";
+}
+
+std::string sampleReason() {
+  return "The compiler tool kit did not install. Install the C++ build tools from your "
+         "system's package manager or the maker's web page, then run the setup again.";
+}
+
+std::vector<std::string> sampleFailLines() {
+  return {
+      "",
+      "[1/11] Checking the tools the pipeline needs",
+      "  Python: py -3",
+      "  The C++ compiler suite is not installed.",
+      "  Install it now? [Y/n] y",
+      "",
+      "Setup stopped: " + sampleReason(),
+  };
+}
+
+}  // namespace trellic

@@ -1,0 +1,104 @@
+#pragma once
+// The small decisions of the five screens and of the screenshot mode, kept apart from the
+// drawing so that each can be checked on its own. The screens themselves are methods of `App`
+// (drawStart, drawChoose, drawWork, drawDone, drawFail, shotScene, saveShot).
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app.h"
+
+namespace trellic {
+
+// The fill of the work screen's output pane and of the fail screen's log panel.
+inline constexpr color paneFill{10, 12, 17, 255};
+// Primary button labels and the tick drawn in a ticked box.
+inline constexpr color white{255, 255, 255, 255};
+
+// The pointer in whole layout units, as the kit's buttons see it: device pixels cut to whole
+// numbers, divided by the scale and cut again.
+struct point {
+  int x = 0, y = 0;
+};
+point layoutPointer(const input& in, double k);
+
+// --- start screen ---
+
+// Whether a "get" link may be offered to the user: only an address that begins with "https://".
+bool isGetLink(std::string_view get);
+
+// --- choose screen ---
+
+// The click and hover area of the card of choice `i`: three columns 277 apart from x 36, rows
+// 64 apart from y 180, each card 266 by 56.
+irect choiceCard(size_t i);
+
+// "Select none" when every choice is ticked, else "Select all".
+std::string selectLabel(size_t ticked, size_t total);
+
+// "Build 2" with something ticked, "Build" with nothing.
+std::string buildLabel(size_t ticked);
+
+// --- work screen ---
+
+// "Step 4 of 11:  text" once the step count is known, the text alone before.
+std::string stepLine(std::int64_t step, std::int64_t steps, const std::string& text);
+
+// The share of the bar that is filled: the finished steps, at least 0.02 and at most 1.
+double barFraction(std::int64_t step, std::int64_t steps);
+
+// The lighter band that travels along the bar's fill of width `fill` once every 90 ticks.
+struct band {
+  double x = 0;  // from the bar's left end
+  double w = 0;
+};
+band sweep(double fill, std::int64_t frame);
+
+// A duration in whole seconds as "0s", "45s", "12m34s" or "1h0m5s"; negative counts as 0.
+std::string elapsedText(std::chrono::seconds d);
+
+// The output pane shows at most this many of the newest lines.
+inline constexpr size_t detailRows = 14;
+// The index of the first line the pane shows out of `n`.
+size_t firstDetailRow(size_t n);
+
+// --- done and fail screens ---
+
+// "Rebuild" while the folder holds this revision's build (or none recorded), else
+// "Update to this version".
+std::string rebuildLabel(const std::string& built, const std::string& revision);
+
+// The fail screen's log panel top for a reason of `reasonLines` wrapped lines.
+double panelTop(size_t reasonLines);
+
+// The 12 newest lines that hold more than white space, oldest first, trailing blanks removed.
+inline constexpr size_t tailRows = 12;
+std::vector<std::string> logTail(const std::vector<std::string>& lines);
+
+// White space at both ends removed (ASCII and the other Unicode spaces).
+std::string trimSpace(std::string_view s);
+
+// --- screenshot mode ---
+
+// Scene k is staged on tick 8k + 1 and saved on tick 8k + 7, so each screen settles first.
+inline bool stagingTick(std::int64_t frame) { return frame % 8 == 1; }
+inline bool savingTick(std::int64_t frame) { return frame % 8 == 7; }
+
+// "screen-3.png"
+std::string shotFile(int n);
+
+// The file that stands in for a "files" entry of the manifest in the fake game folder: the
+// first alternative with every "*" made "game" and every "?" made "x".
+std::string sampleFileName(std::string_view filesEntry);
+
+// The sample build: its output, the step it is at, and the failure it ends with.
+std::vector<std::string> sampleLines();
+inline constexpr std::int64_t sampleStep = 4, sampleSteps = 11;
+std::string sampleStepText();
+std::string sampleReason();
+std::vector<std::string> sampleFailLines();
+inline constexpr std::chrono::seconds sampleElapsed{754};
+
+}  // namespace trellic

@@ -1,0 +1,125 @@
+#include <cairo.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "core/app.h"
+#include "core/paths.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "screens/screens.h"
+
+namespace trellic {
+namespace {
+
+// The game folder of scene 0: a Steam library under the temporary folder holding one empty
+// file for each "files" entry, so that the start screen finds it. Errors only leave the scene
+// showing "not found".
+std::string makeFakeGame(const manifest& m) {
+  const std::string folder =
+      joinPath({tempDir(), "SteamLibrary", "steamapps", "common", m.Game.Steam});
+  if (!makeDirs(folder, 0755)) return folder;
+  const std::string inside = cleanPath(folder) + pathSeparator();
+  for (const std::string& entry : m.Game.Files) {
+    const std::string path = joinPath(folder, sampleFileName(entry));
+    // A pattern that climbs out ("../x") must not place a file outside the folder.
+    if (path.rfind(inside, 0) != 0) continue;
+    if (!makeDirs(dirName(path), 0755)) continue;
+    (void)writeFileWhole(path, "", 0644);
+  }
+  return folder;
+}
+
+cairo_status_t writeChunk(void* out, const unsigned char* data, unsigned int length) {
+  auto& file = *static_cast<std::ofstream*>(out);
+  file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
+  return file ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Encodes the frame as PNG into `path`. The file is created before the system's mask with
+// read and write for all, as the standard library's streams do; a picture that fails half way
+// is removed rather than left broken.
+void writePicture(cairo_surface_t* frame, const std::string& path) {
+  bool ok = false;
+  {
+    std::ofstream file(fsPath(path), std::ios::binary | std::ios::trunc);
+    if (!file) return;
+    cairo_surface_flush(frame);
+    ok = cairo_surface_write_to_png_stream(frame, writeChunk, &file) == CAIRO_STATUS_SUCCESS;
+    file.close();
+    ok = ok && !file.fail();
+  }
+  std::error_code ignored;
+  if (!ok) std::filesystem::remove(fsPath(path), ignored);
+}
+
+}  // namespace
+
+void App::shotScene() {
+  if (!stagingTick(frame)) return;
+  if (scr == scrPick) {
+    // The picker is pictured as it stands, once.
+    if (shotN > 0) quitting = true;
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mu);
+  start = std::chrono::system_clock::now() - sampleElapsed;
+  lines = sampleLines();
+  step = sampleStep;
+  steps = sampleSteps;
+  stepText = sampleStepText();
+  msg.clear();
+  switch (shotN) {
+    case 0:
+      scr = scrStart;
+      st.Game = makeFakeGame(m);
+      found = "Found in your Steam library";
+      break;
+    case 1:
+      scr = scrStart;
+      st.Game.clear();
+      break;
+    case 2:
+    case 3:
+      scr = scrWork;
+      details = shotN == 3;
+      break;
+    case 4: {
+      scr = scrDone;
+      const std::string game = m.Title.empty() ? std::string("Game") : m.Title;
+      launchers = {joinPath(repoDir(), game + " (trellic).cmd"),
+                   joinPath(repoDir(), game + " Widescreen (trellic).cmd")};
+      break;
+    }
+    case 5: {
+      scr = scrFail;
+      logPath = "x";
+      reason = sampleReason();
+      const auto more = sampleFailLines();
+      lines.insert(lines.end(), more.begin(), more.end());
+      break;
+    }
+    case 6:
+      if (m.Choices.empty()) {
+        quitting = true;
+        break;
+      }
+      scr = scrChoose;
+      st.Picked.emplace();
+      for (size_t i = 0; i < m.Choices.size(); i += 4) st.Picked->push_back(m.Choices[i].ID);
+      break;
+    default:
+      quitting = true;
+  }
+}
+
+void App::saveShot(cairo_surface_t* dst) {
+  if (makeDirs(shots, 0755)) writePicture(dst, joinPath(shots, shotFile(shotN)));
+  ++shotN;
+}
+
+}  // namespace trellic

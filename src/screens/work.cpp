@@ -1,0 +1,37 @@
+#include <chrono>
+#include <string>
+
+#include "core/app.h"
+#include "screens/screens.h"
+
+namespace trellic {
+
+void App::drawWork(cairo_t* dst) {
+  text(dst, "Building your trellic", 36, 120, 24, 1, ink);
+  text(dst, fit(stepLine(step, steps, stepText), 16, 0, 828), 36, 162, 16, 0, ink);
+
+  const double fill = 828 * barFraction(step, steps);
+  const band b = sweep(fill, frame);
+  round(dst, 36, 196, 828, 14, 7, panel);
+  round(dst, 36, 196, fill, 14, 7, accent);
+  round(dst, 36 + b.x, 196, b.w, 14, 7, lighten(accent, 50));
+
+  const auto elapsed =
+      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now() - start);
+  text(dst, elapsedText(elapsed) + " so far. The first build is long; you can leave it running.",
+       36, 222, 14, 0, dim);
+
+  if (details) {
+    round(dst, 36, 256, 828, 250, 8, paneFill);
+    // Only the rows shown are measured, however long the output has grown.
+    for (size_t i = firstDetailRow(lines.size()), row = 0; i < lines.size(); ++i, ++row) {
+      text(dst, fit(lines[i], 12, 2, 796), 52, 268 + 16.5 * static_cast<double>(row), 12, 2, dim);
+    }
+  }
+
+  button(dst, 36, 518, 160, 40, details ? "Hide details" : "Show details", false, true,
+         [this] { details = !details; });
+  button(dst, 704, 518, 160, 40, "Cancel", false, true, [this] { cancel(); });
+}
+
+}  // namespace trellic

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "core/paths.h"
+#include "frame.h"
+#include "support/sandbox.h"
+
+using namespace trellic;
+using screens_test::Frame;
+using screens_test::sampleManifest;
+using testing_support::freshDir;
+using testing_support::writeFile;
+
+namespace {
+
+struct StartScreen : ::testing::Test {
+  Frame f;
+  std::string gameDir;
+
+  void SetUp() override {
+    f.app->m = sampleManifest(2);
+    f.app->st.Root = pathText(freshDir("root"));
+    gameDir = pathText(freshDir("game"));
+    writeFile(fsPath(gameDir) / "GRELT.EXE", "");
+    f.app->scr = scrStart;
+  }
+
+  void found() {
+    f.app->st.Game = gameDir;
+    f.app->found = "Found in your Steam library";
+  }
+};
+
+TEST_F(StartScreen, FoundGameShowsThePhraseTheFolderAndEnablesTheMainButton) {
+  found();
+  f.draw();
+
+  const auto dots = f.below(drawOp::Dot);
+  ASSERT_EQ(dots.size(), 1u);
+  EXPECT_EQ(dots[0].x, 62);
+  EXPECT_EQ(dots[0].y, 167);
+  EXPECT_EQ(dots[0].c, good);
+
+  const auto head = f.one(drawOp::Text, "Found in your Steam library");
+  EXPECT_EQ(head.x, 76);
+  EXPECT_EQ(head.y, 156);
+  EXPECT_EQ(head.size, 17);
+  EXPECT_EQ(head.font, 1);
+  EXPECT_EQ(head.c, ink);
+
+  const auto folder = f.one(drawOp::Text, gameDir);
+  EXPECT_EQ(folder.x, 56);
+  EXPECT_EQ(folder.y, 190);
+  EXPECT_EQ(folder.size, 13);
+  EXPECT_EQ(folder.font, 2);
+  EXPECT_EQ(folder.c, dim);
+
+  const auto choose = f.one(drawOp::Button, "Choose folder…");
+  EXPECT_EQ(choose.x, 674);
+  EXPECT_EQ(choose.y, 162);
+  EXPECT_TRUE(f.find(drawOp::Button, "Where to get it…").empty());
+
+  const auto main = f.one(drawOp::Button, "Choose what to build");
+  EXPECT_TRUE(main.primary);
+  EXPECT_TRUE(main.on);
+  EXPECT_EQ(main.x, 634);
+  EXPECT_EQ(main.y, 478);
+  EXPECT_EQ(main.w, 230);
+  EXPECT_EQ(main.h, 54);
+
+  f.click(700, 500);
+  EXPECT_EQ(f.app->scr, scrChoose);
+}
+
+TEST_F(StartScreen, NotFoundWithAnHttpsLinkOffersBothButtonsAndDisablesBuilding) {
+  f.app->m.Game.Files = {"GRELT.EXE|GRELT.COM", "*.DAT"};
+  f.app->m.Game.Get = "https://shop.example/grelt";
+  f.app->st.Game = gameDir;  // lacks the .DAT file
+  f.draw();
+
+  EXPECT_EQ(f.below(drawOp::Dot).at(0).c, warn);
+  const auto head = f.one(drawOp::Text, "Grelt was not found yet");
+  EXPECT_EQ(head.x, 76);
+  EXPECT_EQ(head.font, 1);
+  const auto hint = f.one(
+      drawOp::Text, "Choose the folder it is installed in: the one with GRELT.EXE or GRELT.COM and *.DAT.");
+  EXPECT_EQ(hint.x, 56);
+  EXPECT_EQ(hint.y, 190);
+  EXPECT_EQ(hint.size, 14);
+  EXPECT_EQ(hint.font, 0);
+  EXPECT_EQ(hint.c, dim);
+
+  EXPECT_EQ(f.one(drawOp::Button, "Choose folder…").y, 136);
+  const auto get = f.one(drawOp::Button, "Where to get it…");
+  EXPECT_EQ(get.x, 674);
+  EXPECT_EQ(get.y, 184);
+  EXPECT_TRUE(get.on);
+  EXPECT_TRUE(f.clickable(700, 200));
+
+  const auto main = f.one(drawOp::Button, "Choose what to build");
+  EXPECT_FALSE(main.on);
+  EXPECT_FALSE(f.clickable(700, 500));
+  f.click(700, 500);
+  EXPECT_EQ(f.app->scr, scrStart);
+}
+
+TEST_F(StartScreen, OnlyAnHttpsLinkAndOnlyANotFoundGameGetTheSecondButton) {
+  struct tc {
+    const char* get;
+    bool isFound;
+  };
+  for (const tc& c : {tc{"", false}, tc{"http://shop.example", false},
+                      tc{"https://shop.example", true}}) {
+    f.app->m.Game.Get = c.get;
+    f.app->st.Game = c.isFound ? gameDir : "";
+    f.draw();
+    EXPECT_TRUE(f.find(drawOp::Button, "Where to get it…").empty()) << c.get;
+    EXPECT_EQ(f.one(drawOp::Button, "Choose folder…").y, 162) << c.get;
+  }
+}
+
+TEST_F(StartScreen, WithoutChoicesTheMainButtonBuildsAtOnce) {
+  f.app->m.Choices.clear();
+  found();
+  f.draw();
+  const auto main = f.one(drawOp::Button, "Build my trellic");
+  EXPECT_TRUE(main.primary);
+  EXPECT_TRUE(main.on);
+  EXPECT_TRUE(f.clickable(634, 478));
+  EXPECT_TRUE(f.find(drawOp::Button, "Choose what to build").empty());
+
+  f.app->st.Game.clear();
+  f.draw();
+  EXPECT_FALSE(f.one(drawOp::Button, "Build my trellic").on);
+}
+
+TEST_F(StartScreen, BuildFolderNoteAndFooter) {
+  found();
+  f.app->m.Note = {{"default", "word word word word word word word word word word word word word "
+                               "word word word word word word word word word word word word word "
+                               "word word word word word word word word word word word word word "
+                               "word word word word word word word word word word word word."}};
+  f.draw();
+
+  const auto folder = f.one(drawOp::Text, f.app->repoDir());
+  EXPECT_EQ(folder.x, 56);
+  EXPECT_EQ(folder.y, 296);
+  EXPECT_EQ(folder.font, 2);
+  EXPECT_EQ(folder.c, ink);
+  EXPECT_EQ(f.one(drawOp::Text, "The build stays here; your game folder is not changed.").y, 320);
+  EXPECT_EQ(f.one(drawOp::Button, "Change…").y, 288);
+  const auto footer = f.one(drawOp::Text, "Nothing from the game is downloaded or shared.");
+  EXPECT_EQ(footer.x, 36);
+  EXPECT_EQ(footer.y, 506);
+  EXPECT_EQ(footer.size, 13);
+
+  std::vector<drawOp> note;
+  for (const auto& t : f.textsBelowHeader()) {
+    if (t.s.rfind("word", 0) == 0) note.push_back(t);
+  }
+  ASSERT_EQ(note.size(), f.app->wrap(f.app->m.Note["default"], 15, 0, 828).size());
+  ASSERT_GE(note.size(), 2u);
+  for (size_t i = 0; i < note.size(); ++i) {
+    EXPECT_EQ(note[i].x, 36);
+    EXPECT_EQ(note[i].y, 376 + 22.0 * i);
+    EXPECT_EQ(note[i].size, 15);
+    EXPECT_EQ(note[i].c, dim);
+    EXPECT_LE(f.app->width(note[i].s, 15, 0), 828);
+  }
+}
+
+TEST_F(StartScreen, LongPathsAreShortenedInTheMiddle) {
+  std::string deep = gameDir;
+  for (int i = 0; i < 12; ++i) deep += "/a-rather-long-folder-name";
+  writeFile(fsPath(deep) / "GRELT.EXE", "");
+  f.app->st.Game = deep;
+  f.app->st.Root = deep;
+  f.app->found = "Found";
+  f.draw();
+
+  int shortened = 0;
+  for (const auto& t : f.textsBelowHeader()) {
+    if (t.font != 2) continue;
+    EXPECT_NE(t.s.find(" … "), std::string::npos) << t.s;
+    EXPECT_LE(f.app->width(t.s, 13, 2), 600);
+    EXPECT_EQ(t.s.substr(0, 4), deep.substr(0, 4));
+    ++shortened;
+  }
+  EXPECT_EQ(shortened, 2);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "core/paths.h"
+#include "core/stamps.h"
+#include "frame.h"
+#include "screens/screens.h"
+#include "support/sandbox.h"
+
+using namespace trellic;
+using screens_test::Frame;
+using screens_test::sampleManifest;
+
+namespace {
+
+struct DoneScreen : ::testing::Test {
+  Frame f;
+  void SetUp() override {
+    f.app->m = sampleManifest(0);
+    f.app->st.Root = pathText(testing_support::freshDir("root"));
+    f.app->scr = scrDone;
+  }
+};
+
+TEST_F(DoneScreen, OnePrimaryPlayButtonPerLauncher) {
+  const std::string dir = f.app->repoDir();
+  f.app->launchers = {joinPath(dir, "Grelt (trellic).cmd"), joinPath(dir, "Other.bat")};
+  f.draw();
+
+  EXPECT_EQ(f.one(drawOp::Text, "Ready to play").y, 120);
+  const auto built = f.one(drawOp::Text, "Built in " + dir);
+  EXPECT_EQ(built.x, 36);
+  EXPECT_EQ(built.y, 156);
+  const auto one = f.one(drawOp::Button, "Play Grelt");
+  const auto two = f.one(drawOp::Button, "Play Other");
+  for (const auto& b : {one, two}) {
+    EXPECT_TRUE(b.primary);
+    EXPECT_TRUE(b.on);
+    EXPECT_EQ(b.x, 36);
+    EXPECT_EQ(b.w, 420);
+    EXPECT_EQ(b.h, 58);
+  }
+  EXPECT_EQ(one.y, 196);
+  EXPECT_EQ(two.y, 268);
+  EXPECT_TRUE(f.clickable(36, 268));
+
+  const char* right[] = {"Add shortcuts to the desktop", "Open the build folder", "Rebuild"};
+  for (int i = 0; i < 3; ++i) {
+    const auto b = f.one(drawOp::Button, right[i]);
+    EXPECT_EQ(b.x, 614);
+    EXPECT_EQ(b.y, 196 + 54 * i);
+    EXPECT_EQ(b.w, 250);
+    EXPECT_EQ(b.h, 42);
+    EXPECT_FALSE(b.primary);
+  }
+  EXPECT_EQ(f.one(drawOp::Text, "In the game: F11 is fullscreen, F12 changes the scaling.").y, 506);
+}
+
+TEST_F(DoneScreen, NoLaunchersLeaveOnlyTheRightColumn) {
+  f.draw();
+  for (const auto& b : f.below(drawOp::Button)) EXPECT_EQ(b.x, 614) << b.s;
+  EXPECT_EQ(f.below(drawOp::Button).size(), 3u);
+}
+
+TEST_F(DoneScreen, RebuildOrUpdateBothReturnToTheStart) {
+  for (const auto& [stored, label] : std::vector<std::pair<std::string, std::string>>{
+           {"", "Rebuild"}, {commit, "Rebuild"}, {"0123abc", "Update to this version"}}) {
+    f.app->scr = scrDone;
+    f.app->st.Built = stored;
+    f.draw();
+    EXPECT_EQ(f.one(drawOp::Button, label).y, 304);
+    f.click(700, 320);
+    EXPECT_EQ(f.app->scr, scrStart) << label;
+  }
+}
+
+struct FailScreen : ::testing::Test {
+  Frame f;
+  void SetUp() override {
+    f.app->m = sampleManifest(0);
+    f.app->scr = scrFail;
+  }
+  drawOp panelOp() const {
+    for (const auto& op : f.ops) {
+      if (op.k == drawOp::Round && op.x == 36 && op.w == 828 && op.c == paneFill) return op;
+    }
+    ADD_FAILURE() << "no log panel";
+    return {};
+  }
+  std::vector<drawOp> rows() const {
+    std::vector<drawOp> out;
+    for (const auto& t : f.textsBelowHeader()) {
+      if (t.font == 2) out.push_back(t);
+    }
+    return out;
+  }
+};
+
+TEST_F(FailScreen, PanelTopFollowsTheReasonAndTheTailLosesItsNewestRowsFirst) {
+  for (int i = 0; i < 30; ++i) f.app->lines.push_back("line " + std::to_string(i));
+  const double tops[] = {220, 220, 220, 240, 264, 288, 312};
+  const size_t shown[] = {12, 12, 12, 12, 12, 12, 11};
+  for (size_t n = 1; n <= 6; ++n) {
+    std::string reason = "Reason 1";
+    for (size_t j = 2; j <= n; ++j) reason += "\nReason " + std::to_string(j);
+    f.app->reason = reason;
+    f.draw();
+    for (size_t j = 0; j < n; ++j) {
+      const auto t = f.one(drawOp::Text, "Reason " + std::to_string(j + 1));
+      EXPECT_EQ(t.x, 36);
+      EXPECT_EQ(t.y, 160 + 24.0 * j);
+      EXPECT_EQ(t.c, ink);
+      EXPECT_EQ(t.size, 16);
+    }
+    const auto p = panelOp();
+    EXPECT_EQ(p.y, tops[n]) << n;
+    EXPECT_EQ(p.h, 506 - tops[n]) << n;
+    const auto r = rows();
+    ASSERT_EQ(r.size(), shown[n]) << n;
+    EXPECT_EQ(r.front().s, "line 18");
+    for (size_t i = 0; i < r.size(); ++i) {
+      EXPECT_EQ(r[i].y, tops[n] + 12 + 16.5 * i);
+      EXPECT_LT(r[i].y, 490);
+    }
+  }
+}
+
+TEST_F(FailScreen, TailSkipsBlankLinesAndTrailingBlanks) {
+  f.app->reason = "";
+  f.app->lines = {"a", "", "b   ", "  ", "c", "", "\t", ""};
+  f.draw();
+  EXPECT_EQ(panelOp().y, 220);
+  const auto r = rows();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].s, "a");
+  EXPECT_EQ(r[1].s, "b");
+  EXPECT_EQ(r[2].s, "c");
+  EXPECT_EQ(r[2].y, 220 + 12 + 33);
+  EXPECT_EQ(f.one(drawOp::Text, "The build stopped").c, bad);
+}
+
+TEST_F(FailScreen, OpenTheLogNeedsALog) {
+  f.app->reason = "It broke.";
+  f.draw();
+  EXPECT_FALSE(f.one(drawOp::Button, "Open the log").on);
+  EXPECT_FALSE(f.clickable(220, 530));
+  EXPECT_TRUE(f.one(drawOp::Button, "Back").on);
+  const auto again = f.one(drawOp::Button, "Try again");
+  EXPECT_TRUE(again.on);
+  EXPECT_TRUE(again.primary);
+  EXPECT_EQ(again.x, 664);
+  EXPECT_EQ(again.y, 518);
+
+  f.app->logPath = "/some/log.txt";
+  f.draw();
+  EXPECT_TRUE(f.one(drawOp::Button, "Open the log").on);
+  EXPECT_TRUE(f.clickable(220, 530));
+
+  f.click(50, 530);
+  EXPECT_EQ(f.app->scr, scrStart);
+}
+
+TEST_F(FailScreen, LongReasonWrapsAndLongLinesAreShortened) {
+  f.app->reason = std::string(40, 'w') + " " + std::string(60, 'v') + " tail of the reason";
+  for (int i = 0; i < 8; ++i) f.app->reason += " more words to wrap";
+  f.app->lines = {std::string(400, 'z')};
+  f.draw();
+  const auto wrapped = f.app->wrap(f.app->reason, 16, 0, 828);
+  ASSERT_GE(wrapped.size(), 2u);
+  for (size_t j = 0; j < wrapped.size(); ++j) {
+    EXPECT_EQ(f.one(drawOp::Text, wrapped[j]).y, 160 + 24.0 * j);
+  }
+  const auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_NE(r[0].s.find(" … "), std::string::npos);
+  EXPECT_LE(f.app->width(r[0].s, 12, 2), 796);
+}
+
+}  // namespace

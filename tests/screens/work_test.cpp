@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "frame.h"
+#include "screens/screens.h"
+
+using namespace trellic;
+using screens_test::Frame;
+using screens_test::sampleManifest;
+
+namespace {
+
+struct WorkScreen : ::testing::Test {
+  Frame f;
+
+  void SetUp() override {
+    f.app->m = sampleManifest(0);
+    f.app->accent = rgb(0xAA0000);
+    f.app->scr = scrWork;
+    f.app->stepText = "Getting the trellic's source";
+    f.app->start = std::chrono::system_clock::now();
+  }
+
+  // The three rounded shapes of the bar, in drawing order: track, fill, sweep.
+  std::vector<drawOp> bar() const {
+    std::vector<drawOp> out;
+    for (const auto& op : f.ops) {
+      if (op.k == drawOp::Round && op.y == 196) out.push_back(op);
+    }
+    return out;
+  }
+};
+
+TEST_F(WorkScreen, BeforeTheFirstProgressLine) {
+  f.draw();
+  EXPECT_EQ(f.one(drawOp::Text, "Building your trellic").y, 120);
+  const auto step = f.one(drawOp::Text, "Getting the trellic's source");
+  EXPECT_EQ(step.x, 36);
+  EXPECT_EQ(step.y, 162);
+  EXPECT_EQ(step.size, 16);
+  EXPECT_EQ(step.c, ink);
+
+  const auto b = bar();
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(b[0].w, 828);
+  EXPECT_EQ(b[0].c, panel);
+  EXPECT_NEAR(b[1].w, 16.56, 1e-9);
+  EXPECT_EQ(b[1].r, 7);
+  EXPECT_EQ(b[1].c, rgb(0xAA0000));
+  EXPECT_EQ(b[2].x, 36);
+  EXPECT_NEAR(b[2].w, 16.56, 1e-9);
+  EXPECT_EQ(b[2].c, lighten(rgb(0xAA0000), 50));
+  EXPECT_TRUE(f.find(drawOp::Text, "").empty());  // no pane, so no empty row
+}
+
+TEST_F(WorkScreen, StepLineFillAndSweep) {
+  f.app->step = 4;
+  f.app->steps = 11;
+  f.app->stepText = "Analysing the data";
+  f.app->frame = 45;
+  f.draw();
+  f.one(drawOp::Text, "Step 4 of 11:  Analysing the data");
+  const double fill = 828.0 * 3 / 11;
+  auto b = bar();
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_NEAR(b[1].w, fill, 1e-9);
+  EXPECT_NEAR(b[2].x, 36 + (fill - 60) / 2, 1e-9);
+  EXPECT_EQ(b[2].w, 60);
+
+  f.app->step = 15;
+  f.app->frame = 0;
+  f.draw();
+  b = bar();
+  EXPECT_EQ(b[1].w, 828);
+  EXPECT_EQ(b[2].x, 36);
+}
+
+TEST_F(WorkScreen, ElapsedTime) {
+  for (const auto& [secs, text] : std::vector<std::pair<int, std::string>>{
+           {0, "0s"}, {45, "45s"}, {754, "12m34s"}, {3605, "1h0m5s"}}) {
+    f.app->start = std::chrono::system_clock::now() - std::chrono::seconds(secs);
+    f.draw();
+    const auto t =
+        f.one(drawOp::Text, text + " so far. The first build is long; you can leave it running.");
+    EXPECT_EQ(t.x, 36);
+    EXPECT_EQ(t.y, 222);
+    EXPECT_EQ(t.c, dim);
+  }
+}
+
+TEST_F(WorkScreen, DetailsShowTheLastFourteenLines) {
+  for (int i = 0; i < 100; ++i) f.app->lines.push_back("out " + std::to_string(i));
+  f.app->lines.erase(f.app->lines.begin());  // the 100 entries alone
+  f.draw();
+  EXPECT_TRUE(f.find(drawOp::Text, "out 99").empty());
+
+  f.click(50, 530);  // Show details
+  EXPECT_TRUE(f.app->details);
+  f.one(drawOp::Button, "Hide details");
+  bool pane = false;
+  for (const auto& op : f.ops) {
+    pane |= op.k == drawOp::Round && op.x == 36 && op.y == 256 && op.w == 828 && op.h == 250 &&
+            op.c == paneFill;
+  }
+  EXPECT_TRUE(pane);
+  for (int i = 0; i < 100; ++i) {
+    const auto rows = f.find(drawOp::Text, "out " + std::to_string(i));
+    if (i < 86) {
+      EXPECT_TRUE(rows.empty()) << i;
+      continue;
+    }
+    ASSERT_EQ(rows.size(), 1u) << i;
+    EXPECT_EQ(rows[0].x, 52);
+    EXPECT_DOUBLE_EQ(rows[0].y, 268 + 16.5 * (i - 86));
+    EXPECT_EQ(rows[0].font, 2);
+    EXPECT_EQ(rows[0].size, 12);
+  }
+
+  f.click(50, 530);
+  EXPECT_FALSE(f.app->details);
+  f.one(drawOp::Button, "Show details");
+}
+
+TEST_F(WorkScreen, FewLinesStartAtTheTopRowAndLongOnesAreShortened) {
+  f.app->details = true;
+  f.app->lines = {"first", std::string(300, 'x'), ""};
+  f.draw();
+  EXPECT_EQ(f.one(drawOp::Text, "first").y, 268);
+  bool longRow = false;
+  for (const auto& t : f.textsBelowHeader()) {
+    if (t.s.find("xx") == std::string::npos) continue;
+    longRow = true;
+    EXPECT_EQ(t.y, 268 + 16.5);
+    EXPECT_NE(t.s.find(" … "), std::string::npos);
+    EXPECT_LE(f.app->width(t.s, 12, 2), 796);
+  }
+  EXPECT_TRUE(longRow);
+  EXPECT_EQ(f.one(drawOp::Text, "").y, 268 + 33);
+}
+
+TEST_F(WorkScreen, CancelIsAlwaysOffered) {
+  f.draw();
+  const auto cancel = f.one(drawOp::Button, "Cancel");
+  EXPECT_EQ(cancel.x, 704);
+  EXPECT_EQ(cancel.y, 518);
+  EXPECT_TRUE(cancel.on);
+  EXPECT_TRUE(f.clickable(704, 518));
+}
+
+}  // namespace
