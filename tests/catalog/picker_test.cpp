@@ -130,6 +130,9 @@ TEST_F(Picker, EmbeddedCatalogOpensOnTheWholeList) {
   EXPECT_EQ(buttonsAt(ops, 110).size(), 10u) << "All games and nine platforms";
   EXPECT_EQ(buttonsAt(ops, 158).size(), 3u);
   EXPECT_EQ(app->scroll, 0);
+  // The row does not wrap, so every tab must end inside the content width to be seen and hit.
+  const auto tabs = buttonsAt(ops, 110);
+  EXPECT_LE(tabs.back().x + tabs.back().w, 864) << tabs.back().s;
 }
 
 TEST_F(Picker, TabsMostFrequentFirstTiesInCatalogOrder) {
@@ -252,7 +255,7 @@ TEST_F(Picker, ListClicksOnlyInsideTheBand) {
   EXPECT_TRUE(app->clip.empty()) << "clip is emptied after the list";
   const hit* first = nullptr;
   for (auto& h : app->nextHits) {
-    if (h.r.x0 == 36 && h.r.y0 < 200 && h.r.y0 >= 150) first = &h;
+    if (!first && h.r.x0 == 36 && h.r.y0 >= 150) first = &h;
   }
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->r, (irect{36, 158, 304, 171}));
