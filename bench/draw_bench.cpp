@@ -61,7 +61,8 @@ void kitScene(App& app, cairo_t* cr) {
            250, 13, 2, dim);
   for (int i = 0; i < 6; ++i) {
     app.round(cr, 36 + i * 140, 300, 128, 60, 10, panel);
-    app.text(cr, app.fit("Choice number " + std::to_string(i), 15, 1, 110), 48 + i * 140, 312, 15, 1, ink);
+    app.text(cr, app.fit("Choice number " + std::to_string(i), 15, 1, 110), 48 + i * 140, 312, 15,
+             1, ink);
     app.text(cr, "a short note", 48 + i * 140, 334, 12, 0, dim);
   }
   app.round(cr, 36, 380, 828, 10, 100, panel);
@@ -109,7 +110,17 @@ void screens(benchmark::internal::Benchmark* b) {
     for (int scr = scrStart; scr <= scrPick; ++scr) b->Args({k, scr});
 }
 
-BENCHMARK(BM_DrawScreen)->Apply(screens)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DrawKitScene)->ArgName("k")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawScreen)
+    ->Apply(screens)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawKitScene)
+    ->ArgName("k")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -38,14 +38,18 @@ void setColor(cairo_t* cr, color c) {
 }
 
 // Device coordinates travel as 32-bit floats, as the shapes' vertices do.
-double narrow(double v) { return static_cast<float>(v); }
+double narrow(double v) {
+  return static_cast<float>(v);
+}
 
 void circlePath(cairo_t* cr, double cx, double cy, double radius) {
   cairo_new_sub_path(cr);
   cairo_arc(cr, cx, cy, radius, 0, 2 * std::numbers::pi);
 }
 
-int truncInt(double v) { return static_cast<int>(std::trunc(v)); }
+int truncInt(double v) {
+  return static_cast<int>(std::trunc(v));
+}
 
 // The pointer in layout units, as clicks see it.
 std::pair<int, int> pointerCell(const input& in, double k) {
@@ -72,7 +76,8 @@ void App::rect(cairo_t* dst, double x, double y, double w, double h, color c) {
 }
 
 void App::round(cairo_t* dst, double x, double y, double w, double h, double r, color c) {
-  if (rec) rec->push_back({.k = drawOp::Round, .s = {}, .x = x, .y = y, .w = w, .h = h, .r = r, .c = c});
+  if (rec)
+    rec->push_back({.k = drawOp::Round, .s = {}, .x = x, .y = y, .w = w, .h = h, .r = r, .c = c});
   // A flipped box is the same box.
   if (w < 0) x += w, w = -w;
   if (h < 0) y += h, h = -h;
@@ -104,7 +109,9 @@ void App::dot(cairo_t* dst, double x, double y, color c) {
 }
 
 void App::line(cairo_t* dst, double x0, double y0, double x1, double y1, double w, color c) {
-  if (rec) rec->push_back({.k = drawOp::Line, .s = {}, .x = x0, .y = y0, .w = x1, .h = y1, .r = w, .c = c});
+  if (rec)
+    rec->push_back(
+        {.k = drawOp::Line, .s = {}, .x = x0, .y = y0, .w = x1, .h = y1, .r = w, .c = c});
   cairo_move_to(dst, narrow(x0 * k), narrow(y0 * k));
   cairo_line_to(dst, narrow(x1 * k), narrow(y1 * k));
   cairo_set_line_width(dst, narrow(w * k));
@@ -130,8 +137,17 @@ void App::button(cairo_t* dst, double x, double y, double w, double h, const std
   const double size = h >= 50 ? 18 : 15;
   const int kind = primary ? 1 : 0;
   if (rec)
-    rec->push_back({.k = drawOp::Button, .s = label, .x = x, .y = y, .w = w, .h = h, .size = size,
-                    .font = kind, .c = fill, .primary = primary, .on = on});
+    rec->push_back({.k = drawOp::Button,
+                    .s = label,
+                    .x = x,
+                    .y = y,
+                    .w = w,
+                    .h = h,
+                    .size = size,
+                    .font = kind,
+                    .c = fill,
+                    .primary = primary,
+                    .on = on});
   round(dst, x, y, w, h, 8, fill);
   const double tw = width(label, size, kind);
   // Centred on the assumption that a line box is 1.25 × size high.
@@ -140,7 +156,8 @@ void App::button(cairo_t* dst, double x, double y, double w, double h, const std
 }
 
 void App::card(cairo_t* dst, double y, double h, const std::string& label) {
-  if (rec) rec->push_back({.k = drawOp::Card, .s = label, .x = 36, .y = y, .w = 828, .h = h, .c = panel});
+  if (rec)
+    rec->push_back({.k = drawOp::Card, .s = label, .x = 36, .y = y, .w = 828, .h = h, .c = panel});
   round(dst, 36, y, 828, h, 10, panel);
   text(dst, label, 56, y + 16, 12, 1, dim);
 }

@@ -50,7 +50,7 @@ TEST(Click, TheRowAndColumnPastTheMaximumEdgeMiss) {
     double x, y;
     bool hits;
   } cases[] = {
-      {100, 100, true}, {199, 149, true}, {200, 120, false},
+      {100, 100, true},  {199, 149, true}, {200, 120, false},
       {150, 150, false}, {99, 120, false}, {150, 99, false},
   };
   for (const auto& t : cases) {
@@ -250,8 +250,8 @@ TEST(Header, AllGamesButtonInTheCatalogOffThePickerAndWorkScreens) {
     screen scr;
     bool shown;
   } cases[] = {
-      {true, scrStart, true}, {true, scrDone, true},   {true, scrFail, true},
-      {true, scrChoose, true}, {true, scrPick, false}, {true, scrWork, false},
+      {true, scrStart, true},   {true, scrDone, true},  {true, scrFail, true},
+      {true, scrChoose, true},  {true, scrPick, false}, {true, scrWork, false},
       {false, scrStart, false},
   };
   for (const auto& t : cases) {
@@ -267,7 +267,8 @@ TEST(Header, AllGamesButtonInTheCatalogOffThePickerAndWorkScreens) {
     const drawOp* b = findButton(ops, "All games");
     ASSERT_EQ(b != nullptr, t.shown) << t.scr;
     if (!b) continue;
-    EXPECT_EQ((std::vector<double>{b->x, b->y, b->w, b->h}), (std::vector<double>{734, 50, 130, 30}));
+    EXPECT_EQ((std::vector<double>{b->x, b->y, b->w, b->h}),
+              (std::vector<double>{734, 50, 130, 30}));
     f.clickAt(750, 60);
     EXPECT_EQ(f.app.scr, scrPick);
   }

@@ -196,8 +196,8 @@ TEST(Window, RunsHeadlessAndATerminateSignalClosesItNormally) {
 }
 
 TEST(Window, NoDisplayIsAClearFatalError) {
-  launcherRun run(
-      launcherRun::settings{{"SDL_VIDEODRIVER", nullptr}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}});
+  launcherRun run(launcherRun::settings{
+      {"SDL_VIDEODRIVER", nullptr}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}});
   ASSERT_TRUE(run.started);
   EXPECT_EQ(run.exitStatus(), 1);
   EXPECT_NE(testing_support::readFile(run.errPath).find("no display to open the window on"),

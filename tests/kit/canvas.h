@@ -58,7 +58,8 @@ struct canvas {
 
 namespace trellic {
 inline std::ostream& operator<<(std::ostream& o, const color& c) {
-  return o << "rgba(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
+  return o << "rgba(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a)
+           << ")";
 }
 inline std::ostream& operator<<(std::ostream& o, const irect& r) {
   return o << "[" << r.x0 << "," << r.y0 << " - " << r.x1 << "," << r.y1 << ")";

@@ -63,13 +63,15 @@ TEST(Dot, IsACircleOfRadiusFive) {
   canvas c(2.0);
   c.app.dot(c.cr, 50, 50, good);
   EXPECT_EQ(c.at(100, 100), good);
-  EXPECT_EQ(c.at(100, 92), good);   // 4 units up
-  EXPECT_EQ(c.at(100, 88), bg);     // 6 units up
-  EXPECT_EQ(c.at(91, 91), bg);      // the diagonal lies outside
+  EXPECT_EQ(c.at(100, 92), good);  // 4 units up
+  EXPECT_EQ(c.at(100, 88), bg);    // 6 units up
+  EXPECT_EQ(c.at(91, 91), bg);     // the diagonal lies outside
 }
 
 // The fill in the button's left margin, clear of its label.
-color fillOf(canvas& c, double x, double y, double h) { return c.at(int(x + 4), int(y + h / 2)); }
+color fillOf(canvas& c, double x, double y, double h) {
+  return c.at(int(x + 4), int(y + h / 2));
+}
 
 TEST(Button, FillFollowsKindPointerAndState) {
   struct tc {
@@ -189,7 +191,8 @@ TEST(Card, IsAFullWidthPanelWithACaption) {
             (std::vector<double>{36, 130, 828, 120, 10}));
   EXPECT_EQ(ops[1].c, panel);
   EXPECT_EQ(ops[2].s, "YOUR GAME");
-  EXPECT_EQ((std::vector<double>{ops[2].x, ops[2].y, ops[2].size}), (std::vector<double>{56, 146, 12}));
+  EXPECT_EQ((std::vector<double>{ops[2].x, ops[2].y, ops[2].size}),
+            (std::vector<double>{56, 146, 12}));
   EXPECT_EQ(ops[2].font, 1);
   EXPECT_EQ(ops[2].c, dim);
   EXPECT_EQ(c.at(40, 190), panel);

@@ -24,7 +24,7 @@ TEST(Faces, SizesOnOneQuarterPixelShareAFaceMadeAtTheFirstSize) {
   EXPECT_EQ(&c.app.getFace(15.0, 0), &first);  // 4 × 15.1 and 4 × 15 both truncate to 60
   EXPECT_EQ(first.size, 15.1);
   EXPECT_NE(&c.app.getFace(15.25, 0), &first);  // 61
-  EXPECT_NE(&c.app.getFace(15.1, 1), &first);    // another font
+  EXPECT_NE(&c.app.getFace(15.1, 1), &first);   // another font
   EXPECT_EQ(c.app.faces.size(), 3u);
 
   c.app.Layout(900, 580, 2.0);
@@ -71,7 +71,8 @@ TEST(Width, OfSeveralLinesIsTheWidest) {
 // The rows of the image that hold any pixel other than the background.
 std::pair<int, int> inkRows(canvas& c) {
   int top = -1, bottom = -1;
-  const int h = cairo_image_surface_get_height(c.surface), w = cairo_image_surface_get_width(c.surface);
+  const int h = cairo_image_surface_get_height(c.surface),
+            w = cairo_image_surface_get_width(c.surface);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       if (c.at(x, y) != bg) {
@@ -174,7 +175,8 @@ TEST(Fit, ShortensInTheMiddleByCodePoints) {
 
 TEST(Fit, ProportionalTextFitsTheWidth) {
   canvas c;
-  const std::string path = "/home/someone/Games/a rather long folder name/another one/and the build";
+  const std::string path =
+      "/home/someone/Games/a rather long folder name/another one/and the build";
   const std::string got = c.app.fit(path, 14, 0, 200);
   EXPECT_LE(c.app.width(got, 14, 0), 200);
   EXPECT_NE(got.find(" \u2026 "), std::string::npos);
