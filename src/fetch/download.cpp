@@ -32,12 +32,15 @@ Status fetch(std::stop_token ctx, const std::string& repo, const std::string& re
     return archive->write(piece);
   });
   switch (r.k) {
-    case http::reply::kind::transport: return *r.err;
-    case http::reply::kind::status: return Error("downloading " + repo + ": " + r.status);
+    case http::reply::kind::transport:
+      return *r.err;
+    case http::reply::kind::status:
+      return Error("downloading " + repo + ": " + r.status);
     case http::reply::kind::body:
       if (createErr) return *createErr;
       return wrap("downloading " + repo + ": ", *r.err);
-    case http::reply::kind::done: break;
+    case http::reply::kind::done:
+      break;
   }
   if (Status st = open(); !st) return st;
   return unzip(archive->path(), dest);

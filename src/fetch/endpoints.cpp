@@ -30,9 +30,12 @@ Result<std::string> getWithin(const std::string& url, std::chrono::milliseconds 
     return Status();
   });
   switch (r.k) {
-    case http::reply::kind::done: return body;
-    case http::reply::kind::status: return Error(url + ": " + r.status);
-    default: return *r.err;
+    case http::reply::kind::done:
+      return body;
+    case http::reply::kind::status:
+      return Error(url + ": " + r.status);
+    default:
+      return *r.err;
   }
 }
 
@@ -61,11 +64,19 @@ releaseEntry readRelease(const jsonread::json& v) {
 
 }  // namespace
 
-std::string apiBase() { return setting("TRELLIC_API_BASE", "https://api.github.com"); }
-std::string rawBase() { return setting("TRELLIC_RAW_BASE", "https://raw.githubusercontent.com"); }
-std::string archiveBase() { return setting("TRELLIC_ARCHIVE_BASE", "https://github.com"); }
+std::string apiBase() {
+  return setting("TRELLIC_API_BASE", "https://api.github.com");
+}
+std::string rawBase() {
+  return setting("TRELLIC_RAW_BASE", "https://raw.githubusercontent.com");
+}
+std::string archiveBase() {
+  return setting("TRELLIC_ARCHIVE_BASE", "https://github.com");
+}
 
-Result<std::string> get(const std::string& url) { return getWithin(url, 20s); }
+Result<std::string> get(const std::string& url) {
+  return getWithin(url, 20s);
+}
 
 releaseLink newer(std::string_view list, const std::string& running) {
   auto doc = jsonread::parse(list);

@@ -40,7 +40,9 @@ outFile::~outFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Status outFile::write(std::string_view data) { return writeAll(fd_, data, path_); }
+Status outFile::write(std::string_view data) {
+  return writeAll(fd_, data, path_);
+}
 
 Status outFile::setMode(unsigned mode) {
   if (::fchmod(fd_, mode) != 0) return sysError("chmod", path_, errno);
@@ -71,6 +73,8 @@ tempFile::~tempFile() {
   ::unlink(path_.c_str());
 }
 
-Status tempFile::write(std::string_view data) { return writeAll(fd_, data, path_); }
+Status tempFile::write(std::string_view data) {
+  return writeAll(fd_, data, path_);
+}
 
 }  // namespace trellic

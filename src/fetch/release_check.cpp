@@ -21,6 +21,8 @@ bool startReleaseCheck(App& app, const std::string& ver) {
   return true;
 }
 
-bool startReleaseCheck(App& app) { return startReleaseCheck(app, version); }
+bool startReleaseCheck(App& app) {
+  return startReleaseCheck(app, version);
+}
 
 }  // namespace trellic

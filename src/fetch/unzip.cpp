@@ -31,7 +31,8 @@ using entryStream = std::unique_ptr<zip_file_t, entryClose>;
 // "<what>: <libzip's message>" with the message's first letter lowered like the system's.
 Error zipError(const std::string& what, zip_error_t* e) {
   std::string msg = zip_error_strerror(e);
-  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z') msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
+    msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
   return Error(what + ": " + msg);
 }
 
@@ -126,7 +127,9 @@ class confinement {
   std::unordered_set<std::string> checked_;
 };
 
-Error outside(std::string_view name) { return Error(std::string(name) + ": a path outside the folder"); }
+Error outside(std::string_view name) {
+  return Error(std::string(name) + ": a path outside the folder");
+}
 
 }  // namespace
 
@@ -151,7 +154,10 @@ Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode)
 Status unzip(const std::string& zipPath, const std::string& destPath) {
   auto z = openArchive(zipPath);
   if (!z) return z.error();
-  const std::string dest = cleanPath(destPath);
+  // Absolute, so that "." has a prefix that every path inside it shares.
+  std::error_code ec;
+  const std::string dest = cleanPath(pathText(fs::absolute(fsPath(destPath), ec)));
+  if (ec) return Error("resolve " + destPath + ": " + ec.message());
   const std::string prefix = dest.ends_with(pathSeparator()) ? dest : dest + pathSeparator();
   confinement jail(dest);
   zip_int64_t count = zip_get_num_entries(z->get(), 0);

@@ -46,7 +46,9 @@ class Fetch : public ::testing::Test {
         zipItem::file("name-main/src/game.c", "int main(void) { return 0; }\n"),
     });
   }
-  void TearDown() override { EXPECT_TRUE(tempArchives().empty()) << "a temporary archive was left"; }
+  void TearDown() override {
+    EXPECT_TRUE(tempArchives().empty()) << "a temporary archive was left";
+  }
 
   trellic::Status fetchMain(std::stop_token ctx = {}) {
     return trellic::fetch(ctx, "owner/name", "main", dest.string());
@@ -118,11 +120,14 @@ TEST_F(Fetch, ReportsABodyThatBreaksOff) {
 
 TEST_F(Fetch, ACancelDuringTheTransferEndsItAndRemovesTheTemporaryFile) {
   srv.handle(archivePath, [&](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/zip", [&](size_t offset, httplib::DataSink& sink) {
-      // One byte now and then, until the client goes away or the server closes.
-      if (!sink.write(archive.data() + offset % archive.size(), 1)) return false;
-      return srv.pause(50ms);
-    });
+    res.set_chunked_content_provider("application/zip",
+                                     [&](size_t offset, httplib::DataSink& sink) {
+                                       // One byte now and then, until the client goes away or the
+                                       // server closes.
+                                       if (!sink.write(archive.data() + offset % archive.size(), 1))
+                                         return false;
+                                       return srv.pause(50ms);
+                                     });
   });
   std::stop_source stop;
   auto done = std::async(std::launch::async, [&] { return fetchMain(stop.get_token()); });

@@ -30,19 +30,30 @@ TEST(Newer, TheFirstPublishedReleaseDecidesAlone) {
     releaseLink want;
   } cases[] = {
       {"same version", "[" + rel("v0.1.0") + "," + rel("v0.0.9") + "]", "v0.1.0", {}},
-      {"newer", "[" + rel("v0.2.0") + "," + rel("v0.1.0") + "]", "v0.1.0",
+      {"newer",
+       "[" + rel("v0.2.0") + "," + rel("v0.1.0") + "]",
+       "v0.1.0",
        {"v0.2.0", "https://host/r/v0.2.0"}},
-      {"draft first", "[" + rel("v0.3.0", true) + "," + rel("v0.2.0") + "]", "v0.1.0",
+      {"draft first",
+       "[" + rel("v0.3.0", true) + "," + rel("v0.2.0") + "]",
+       "v0.1.0",
        {"v0.2.0", "https://host/r/v0.2.0"}},
-      {"older is announced too", "[" + rel("v0.0.9") + "]", "v0.1.0", {"v0.0.9", "https://host/r/v0.0.9"}},
+      {"older is announced too",
+       "[" + rel("v0.0.9") + "]",
+       "v0.1.0",
+       {"v0.0.9", "https://host/r/v0.0.9"}},
       {"case counts", "[" + rel("V0.1.0") + "]", "v0.1.0", {"V0.1.0", "https://host/r/V0.1.0"}},
       {"only drafts", "[" + rel("v0.3.0", true) + "," + rel("v0.2.0", true) + "]", "v0.1.0", {}},
       {"empty list", "[]", "v0.1.0", {}},
       {"not JSON", "<html>rate limited</html>", "v0.1.0", {}},
       {"an object, not a list", R"({"message":"Not Found"})", "v0.1.0", {}},
-      {"keys in other case", R"([{"TAG_NAME":"v0.2.0","Html_Url":"u","Draft":false}])", "v0.1.0",
+      {"keys in other case",
+       R"([{"TAG_NAME":"v0.2.0","Html_Url":"u","Draft":false}])",
+       "v0.1.0",
        {"v0.2.0", "u"}},
-      {"empty version: the first published tag", "[" + rel("v1.0.0", true) + "," + rel("v0.9.0") + "]", "",
+      {"empty version: the first published tag",
+       "[" + rel("v1.0.0", true) + "," + rel("v0.9.0") + "]",
+       "",
        {"v0.9.0", "https://host/r/v0.9.0"}},
   };
   for (const auto& c : cases) EXPECT_EQ(trellic::newer(c.list, c.running), c.want) << c.what;
@@ -54,14 +65,10 @@ TEST(StatusLine, UsesTheStandardReasonPhrase) {
     const char* server;
     const char* want;
   } cases[] = {
-      {404, "Not Found", "404 Not Found"},
-      {404, "", "404 Not Found"},  // HTTP/2 sends no phrase
-      {404, "Nope", "404 Not Found"},
-      {200, "", "200 OK"},
-      {429, "", "429 Too Many Requests"},
-      {503, "", "503 Service Unavailable"},
-      {599, "Odd Thing", "599 Odd Thing"},
-      {599, "", "599"},
+      {404, "Not Found", "404 Not Found"}, {404, "", "404 Not Found"},  // HTTP/2 sends no phrase
+      {404, "Nope", "404 Not Found"},      {200, "", "200 OK"},
+      {429, "", "429 Too Many Requests"},  {503, "", "503 Service Unavailable"},
+      {599, "Odd Thing", "599 Odd Thing"}, {599, "", "599"},
   };
   for (const auto& c : cases) EXPECT_EQ(trellic::http::statusLine(c.code, c.server), c.want);
 }
@@ -101,7 +108,8 @@ class CodeHost : public ::testing::Test {
 
 TEST_F(CodeHost, LatestAnnouncesTheFirstPublishedRelease) {
   serveList(200, "[" + rel("v0.3.0", true) + "," + rel("v0.2.0") + "]");
-  EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), (releaseLink{"v0.2.0", "https://host/r/v0.2.0"}));
+  EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"),
+            (releaseLink{"v0.2.0", "https://host/r/v0.2.0"}));
   EXPECT_EQ(srv.requests(listPath), 1);
 }
 
@@ -128,10 +136,10 @@ TEST_F(CodeHost, LatestGivesUpOnASlowServer) {
 
 TEST_F(CodeHost, ReleaseFetchesTheManifestAtTheNewestPublishedTag) {
   serveList(200, "[" + rel("v2.0.0-rc1", true) + "," + rel("v1.2.0") + "," + rel("v1.1.0") + "]");
-  srv.handle("/raw/owner/name/v1.2.0/launcher/launcher.json",
-             [](const httplib::Request&, httplib::Response& res) {
-               res.set_content(R"({"title":"Grelt","repo":"owner/name","play":"*.sh"})", "text/plain");
-             });
+  srv.handle("/raw/owner/name/v1.2.0/launcher/launcher.json", [](const httplib::Request&,
+                                                                 httplib::Response& res) {
+    res.set_content(R"({"title":"Grelt","repo":"owner/name","play":"*.sh"})", "text/plain");
+  });
   auto r = trellic::release("owner/name");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->tag, "v1.2.0");

@@ -64,7 +64,8 @@ TEST_F(ReleaseCheck, StoresANewerReleaseUnderTheLock) {
   serve(200, R"([{"tag_name":"v0.2.0","html_url":"https://host/releases/v0.2.0","draft":false}])");
   ASSERT_TRUE(trellic::startReleaseCheck(*app, "v0.1.0"));
   ASSERT_TRUE(settled());
-  EXPECT_EQ(result(), std::make_pair(std::string("v0.2.0"), std::string("https://host/releases/v0.2.0")));
+  EXPECT_EQ(result(),
+            std::make_pair(std::string("v0.2.0"), std::string("https://host/releases/v0.2.0")));
 }
 
 TEST_F(ReleaseCheck, StoresNothingForTheRunningVersionOrAFailure) {

@@ -60,10 +60,11 @@ TEST_F(Unzip, DropsTheTopFolderAndRecreatesNestedFolders) {
       zipItem::dir("top/empty/"),
   }));
   EXPECT_EQ(tree(dest), (std::set<std::string>{"sub/", "sub/file.txt", "a/", "a/b/", "a/b/c/",
-                                                "a/b/c/deep.txt", "empty/"}));
+                                               "a/b/c/deep.txt", "empty/"}));
   EXPECT_EQ(readFile(dest / "sub" / "file.txt"), "hello");
   EXPECT_EQ(readFile(dest / "a/b/c/deep.txt"), "deep, with no folder entries before it");
-  for (const char* d : {"sub", "a", "a/b", "a/b/c", "empty"}) EXPECT_EQ(modeOf(dest / d), 0755u) << d;
+  for (const char* d : {"sub", "a", "a/b", "a/b/c", "empty"})
+    EXPECT_EQ(modeOf(dest / d), 0755u) << d;
   EXPECT_EQ(modeOf(dest / "sub" / "file.txt"), 0644u);
 }
 
@@ -72,11 +73,12 @@ TEST_F(Unzip, FilesGet0644PlusTheEntrysExecuteBits) {
     const char* name;
     unsigned stored, want;
   } cases[] = {
-      {"plain.txt", 0644, 0644}, {"private.txt", 0600, 0644}, {"script.sh", 0755, 0755},
-      {"owner-only", 0700, 0744}, {"exec-only", 0111, 0755},  {"setuid", 04755, 0755},
+      {"plain.txt", 0644, 0644},  {"private.txt", 0600, 0644}, {"script.sh", 0755, 0755},
+      {"owner-only", 0700, 0744}, {"exec-only", 0111, 0755},   {"setuid", 04755, 0755},
   };
   std::vector<zipItem> items;
-  for (const auto& c : cases) items.push_back(zipItem::file(std::string("top/") + c.name, c.name, c.stored));
+  for (const auto& c : cases)
+    items.push_back(zipItem::file(std::string("top/") + c.name, c.name, c.stored));
   ASSERT_TRUE(unpack(items));
   for (const auto& c : cases) EXPECT_EQ(modeOf(dest / c.name), c.want) << c.name;
 }
@@ -149,6 +151,19 @@ TEST_F(Unzip, DoesNotWriteThroughLinksThatLeaveTheFolder) {
   ASSERT_FALSE(st);
   EXPECT_EQ(tree(outside), (std::set<std::string>{"precious.txt"}));
   EXPECT_EQ(readFile(outside / "precious.txt"), "precious");
+}
+
+TEST_F(Unzip, UnpacksIntoTheWorkingFolderGivenAsDot) {
+  makeZip(archive, {zipItem::file("top/here.txt", "here"), zipItem::file("top/../up.txt", "no")});
+  fs::create_directories(dest);
+  fs::path before = fs::current_path();
+  fs::current_path(dest);
+  auto st = trellic::unzip(archive.string(), ".");
+  fs::current_path(before);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "top/../up.txt: a path outside the folder");
+  EXPECT_EQ(tree(dest), (std::set<std::string>{"here.txt"}));
+  EXPECT_FALSE(fs::exists(dest.parent_path() / "up.txt"));
 }
 
 TEST_F(Unzip, ReportsArchivesThatCannotBeRead) {

@@ -38,7 +38,8 @@ HttpServer::~HttpServer() {
   }
   cv_.notify_all();
   // stop() only takes effect once the accept loop runs.
-  while (!srv_.is_running() && thread_.joinable()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!srv_.is_running() && thread_.joinable())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   srv_.stop();
   thread_.join();
 }

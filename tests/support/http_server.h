@@ -4,7 +4,8 @@
 // from its own threads.
 //
 //   testing_support::HttpServer srv;
-//   srv.handle("/owner/name/archive/main.zip", [&](const httplib::Request&, httplib::Response& res) {
+//   srv.handle("/owner/name/archive/main.zip", [&](const httplib::Request&, httplib::Response& res)
+//   {
 //     res.set_content(bytes, "application/zip");
 //   });
 //   testing_support::setEnv("TRELLIC_ARCHIVE_BASE", srv.url().c_str());
