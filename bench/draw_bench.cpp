@@ -31,11 +31,25 @@ struct frame {
     app.step = 3;
     app.steps = 7;
     app.stepText = "Compiling the engine";
-    app.launchers = {"/home/someone/trellics/grelt/build/Play Grelt.sh"};
+    app.launchers = {"/home/someone/trellics/grelt/build/Play Grelt.sh",
+                     "/home/someone/trellics/grelt/build/Grelt Widescreen (trellic).sh"};
+    // Each screen at its busiest: a full output (the pane and the tail measure only what they
+    // show), the details pane open, a reason that wraps, seven choices with some ticked.
     app.lines.clear();
-    for (int i = 0; i < 40; ++i)
-      app.lines.push_back("[" + std::to_string(i % 7 + 1) + "/7] cc -O2 -c src/module" +
-                          std::to_string(i) + ".c -o build/module" + std::to_string(i) + ".o");
+    for (int i = 0; i < 5000; ++i)
+      app.lines.push_back("[" + std::to_string(i % 7 + 1) + "/7] cc -O2 -Wall -Wextra -c "
+                          "src/a/rather/long/path/to/module" + std::to_string(i) +
+                          ".c -o build/objects/module" + std::to_string(i) + ".o -Iinclude");
+    app.details = true;
+    app.reason = "The compiler tool kit did not install. Install the C++ build tools from your "
+                 "system's package manager or the maker's web page, then run the setup again. "
+                 "The log holds what the setup printed before it stopped.";
+    app.logPath = "/home/someone/trellics/logs/build.log";
+    for (size_t i = app.m.Choices.size(); i < 7; ++i) {
+      const std::string n = std::to_string(i);
+      app.m.Choices.push_back({"t" + n, "Target number " + n, "A remark about target " + n});
+    }
+    app.st.Picked = std::vector<std::string>{app.m.Choices[0].ID, "t3", "t5"};
   }
   ~frame() { cairo_surface_destroy(surface); }
   frame(const frame&) = delete;

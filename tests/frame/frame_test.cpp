@@ -92,6 +92,7 @@ TEST(Click, ScaleTwoMapsDevicePixelsToLayoutUnits) {
 
 TEST(Click, UsesTheTargetsOfTheLastCompletedDraw) {
   frameLoop f;
+  f.app.scr = static_cast<screen>(42);  // no screen, so no targets but the test's own
   int old = 0;
   f.draw([&] { f.app.button(f.cr, 100, 100, 100, 50, "Go", false, true, [&] { ++old; }); });
   f.tick();
@@ -221,6 +222,7 @@ TEST(Header, TitleSubtitleAndVersion) {
 
 TEST(Header, DownloadButtonWhenANewReleaseIsKnown) {
   frameLoop f;
+  f.app.scr = static_cast<screen>(42);  // no screen, so the header's targets alone
   std::vector<drawOp> ops;
   f.app.rec = &ops;
   f.app.Draw(f.surface);
