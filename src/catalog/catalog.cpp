@@ -14,7 +14,8 @@ Result<std::vector<entry>> decodeCatalog(std::string_view text) {
   auto doc = jsonread::parse(text);
   if (!doc) return doc.error();
   if (!doc->is_array()) {
-    return Error("cannot read " + jsonread::typeName(*doc) + " as the catalog (want list of objects)");
+    return Error("cannot read " + jsonread::typeName(*doc) +
+                 " as the catalog (want list of objects)");
   }
   std::vector<entry> games;
   for (const json& v : *doc) {
@@ -26,7 +27,8 @@ Result<std::vector<entry>> decodeCatalog(std::string_view text) {
       Status st = jsonread::eachField(v, {"repo", "title", "platform"},
                                       [&](std::string_view k, const json& x) {
                                         if (k == "repo") return jsonread::readString(x, k, e.Repo);
-                                        if (k == "title") return jsonread::readString(x, k, e.Title);
+                                        if (k == "title")
+                                          return jsonread::readString(x, k, e.Title);
                                         return jsonread::readString(x, k, e.Platform);
                                       });
       if (!st) return st.error();

@@ -78,7 +78,8 @@ void App::drawPick(cairo_t* dst) {
 
   if (over > 0) {
     const double whole = over + viewHeight;
-    round(dst, 872, viewTop + viewHeight * scroll / whole, 4, viewHeight * viewHeight / whole, 2, edge);
+    round(dst, 872, viewTop + viewHeight * scroll / whole, 4, viewHeight * viewHeight / whole, 2,
+          edge);
   }
 }
 

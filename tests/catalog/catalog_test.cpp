@@ -13,7 +13,7 @@ using testing_support::runProgram;
 TEST(Catalog, Decoding) {
   struct {
     const char* text;
-    size_t n;       // entries when it decodes
+    size_t n;         // entries when it decodes
     const char* err;  // the error's beginning otherwise
   } cases[] = {
       {"[]", 0, nullptr},

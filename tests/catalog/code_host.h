@@ -16,11 +16,11 @@ class codeHost {
 
   // The release list of `repo` (JSON text), served once its gate is open.
   void releases(const std::string& repo, const std::string& list) {
-    srv_.handle("/api/repos/" + repo + "/releases", [this, repo, list](const httplib::Request&,
-                                                                        httplib::Response& r) {
-      waitForGate(repo);
-      r.set_content(list, "application/json");
-    });
+    srv_.handle("/api/repos/" + repo + "/releases",
+                [this, repo, list](const httplib::Request&, httplib::Response& r) {
+                  waitForGate(repo);
+                  r.set_content(list, "application/json");
+                });
   }
   // The manifest stored in `repo` at `tag`.
   void manifestAt(const std::string& repo, const std::string& tag, const std::string& text) {

@@ -29,8 +29,8 @@ std::string releaseList(const std::string& tag) {
          R"(","html_url":"u","draft":false}])";
 }
 
-std::string manifestText(const std::string& title, const std::string& repo, const std::string& accent,
-                         const std::string& play = "") {
+std::string manifestText(const std::string& title, const std::string& repo,
+                         const std::string& accent, const std::string& play = "") {
   return R"({"title":")" + title + R"(","repo":")" + repo + R"(","accent":")" + accent +
          R"(","play":")" + play + R"("})";
 }
@@ -146,7 +146,8 @@ TEST_F(Picker, TabsMostFrequentFirstTiesInCatalogOrder) {
   for (size_t i = 0; i < tabs.size(); ++i) {
     EXPECT_EQ(tabs[i].s, labels[i]);
     EXPECT_EQ(tabs[i].x, x);
-    EXPECT_DOUBLE_EQ(tabs[i].w, app->width(labels[i], 15, 0) + 28) << "regular width, even when bold";
+    EXPECT_DOUBLE_EQ(tabs[i].w, app->width(labels[i], 15, 0) + 28)
+        << "regular width, even when bold";
     EXPECT_EQ(tabs[i].h, 32);
     EXPECT_EQ(tabs[i].primary, i == 2) << labels[i];
     x += tabs[i].w + 8;
@@ -186,8 +187,8 @@ TEST_F(Picker, ScrollLimitAndBar) {
     double asked, held;
     bool bar;
   } cases[] = {
-      {7, 50, 0, false},    // 3 rows: over -274, nothing to scroll
-      {40, 1000, 144, true}, // 14 rows: over 144
+      {7, 50, 0, false},      // 3 rows: over -274, nothing to scroll
+      {40, 1000, 144, true},  // 14 rows: over 144
       {40, -20, 0, true},
       {40, 100, 100, true},
   };
@@ -316,7 +317,7 @@ TEST_F(Picker, BuiltMarks) {
     const char* repo;
     bool want;
   } cases[] = {
-      {"owner/marked", true},     {"other/marked/", true}, {"owner/unbuilt", false},
+      {"owner/marked", true},     {"other/marked/", true},  {"owner/unbuilt", false},
       {"owner/damaged", false},   {"owner/missing", false}, {"owner/shouting", true},
       {"owner/wrongtype", false}, {"owner/folder", false},
   };
@@ -361,7 +362,8 @@ class PickerOnHost : public Picker {
 };
 
 TEST_F(PickerOnHost, SuccessfulPickContinuesWithTheFetchedManifest) {
-  useCatalog({{"plenwick/alpha-trellic", "Alpha", "DOS"}, {"plenwick/beta-trellic", "Beta", "Amiga"}});
+  useCatalog(
+      {{"plenwick/alpha-trellic", "Alpha", "DOS"}, {"plenwick/beta-trellic", "Beta", "Amiga"}});
   host.releases("plenwick/beta-trellic", releaseList("v3.1"));
   host.manifestAt("plenwick/beta-trellic", "v3.1",
                   manifestText("Beta Quest", "plenwick/beta-trellic", "#1E90FF"));
@@ -391,7 +393,8 @@ TEST_F(PickerOnHost, SuccessfulPickContinuesWithTheFetchedManifest) {
 
 TEST_F(PickerOnHost, PickOfAGameBuiltBeforeOpensOnTheDoneScreen) {
   useCatalog({{"plenwick/gamma-trellic", "Gamma", "DOS"}});
-  writeFile(testing_support::sandboxRoot() / "home" / "trellic" / "gamma-trellic" / "Play Gamma.sh", "");
+  writeFile(testing_support::sandboxRoot() / "home" / "trellic" / "gamma-trellic" / "Play Gamma.sh",
+            "");
   host.releases("plenwick/gamma-trellic", releaseList("v1"));
   host.manifestAt("plenwick/gamma-trellic", "v1",
                   manifestText("Gamma", "plenwick/gamma-trellic", "#00AA00", "Play*"));
@@ -456,7 +459,8 @@ TEST_F(PickerOnHost, FailuresStayOnThePickerWithTheReason) {
       {"o/unknown", "Couldn't get T: " + host.api() + "/repos/o/unknown/releases?per_page=5: "},
       {"o/drafts", "Couldn't get T: o/drafts has no release yet"},
       {"o/empty", "Couldn't get T: o/empty has no release yet"},
-      {"o/nomanifest", "Couldn't get T: " + host.raw() + "/o/nomanifest/v1/launcher/launcher.json: "},
+      {"o/nomanifest",
+       "Couldn't get T: " + host.raw() + "/o/nomanifest/v1/launcher/launcher.json: "},
       {"o/badmanifest", "Couldn't get T: cannot read number into \"title\""},
       {"o/badtag", "Couldn't get T: the release tag \"v1~1\" of o/badtag is not a plain name"},
       {"o/badname", "Couldn't get T: launcher.json: repo \"o/..\" has no usable folder name"},
