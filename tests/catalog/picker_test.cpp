@@ -362,16 +362,17 @@ class PickerOnHost : public Picker {
 };
 
 TEST_F(PickerOnHost, SuccessfulPickContinuesWithTheFetchedManifest) {
-  useCatalog(
-      {{"plenwick/alpha-trellic", "Alpha", "DOS"}, {"plenwick/beta-trellic", "Beta", "Amiga"}});
-  host.releases("plenwick/beta-trellic", releaseList("v3.1"));
-  host.manifestAt("plenwick/beta-trellic", "v3.1",
-                  manifestText("Beta Quest", "plenwick/beta-trellic", "#1E90FF"));
+  // One DOS game, then 40 Amiga games: game-7 is the Amiga tab's seventh, row 2, column 0.
+  std::vector<std::string> plats{"DOS"};
+  plats.resize(41, "Amiga");
+  useCatalog(catalogOf(plats));
+  host.releases("owner/game-7", releaseList("v3.1"));
+  host.manifestAt("owner/game-7", "v3.1", manifestText("Beta Quest", "owner/game-7", "#1E90FF"));
   app->plat = "Amiga";
-  app->scroll = 0;
+  app->scroll = 60;
   frame();
-  click(100, 170);
-  EXPECT_EQ(app->msg, "Getting Beta…");
+  click(100, 180);  // row 2 lies at 174..206 when scrolled by 60
+  EXPECT_EQ(app->msg, "Getting Game 7…");
   ASSERT_TRUE(until([&] { return app->scr != scrPick; })) << app->msg;
   EXPECT_EQ(app->scr, scrStart);
   EXPECT_EQ(app->msg, "");
@@ -379,12 +380,16 @@ TEST_F(PickerOnHost, SuccessfulPickContinuesWithTheFetchedManifest) {
   EXPECT_EQ(app->m.Title, "Beta Quest");
   EXPECT_EQ(app->title, "Beta Quest — trellic launcher " + version);
   EXPECT_EQ(app->accent, (color{0x1E, 0x90, 0xFF, 255}));
+  app->in.wheelY = 3;  // the wheel moves only the picker's list
+  frame();
+  app->in.wheelY = 0;
 
   // The header's "All games" goes back to the same tab and place.
-  frame();
   click(800, 60);
+  frame();
   EXPECT_EQ(app->scr, scrPick);
   EXPECT_EQ(app->plat, "Amiga");
+  EXPECT_EQ(app->scroll, 60);
   EXPECT_EQ(app->accent, defaultAccent);
   EXPECT_EQ(app->m.Title, "");
   EXPECT_EQ(app->m.Repo, "");
