@@ -313,6 +313,7 @@ TEST_F(Picker, BuiltMarks) {
   writeFile(config / "shouting.json", R"({"BUILT":"abc"})");
   writeFile(config / "wrongtype.json", R"({"built":7})");
   std::filesystem::create_directories(config / "folder.json");
+  std::filesystem::remove(config / "missing.json");
   struct {
     const char* repo;
     bool want;
