@@ -58,9 +58,9 @@ class Fetch : public ::testing::Test {
     EXPECT_EQ(readFile(dest / "src" / "game.c"), "int main(void) { return 0; }\n");
   }
 
-  HttpServer srv;
   fs::path dest;
   std::string archive;
+  HttpServer srv;  // last: stopped before what its handlers use goes away
 };
 
 TEST_F(Fetch, UnpacksTheArchiveOfA200) {

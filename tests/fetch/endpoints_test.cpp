@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "fetch/fetch.h"
@@ -102,8 +103,8 @@ class CodeHost : public ::testing::Test {
       res.set_content(body, "application/json");
     });
   }
-  HttpServer srv;
   const std::string listPath = "/api/repos/owner/name/releases";
+  HttpServer srv;  // last: stopped before what its handlers use goes away
 };
 
 TEST_F(CodeHost, LatestAnnouncesTheFirstPublishedRelease) {
@@ -123,15 +124,16 @@ TEST_F(CodeHost, LatestIsSilentOnFailures) {
 }
 
 TEST_F(CodeHost, LatestGivesUpOnASlowServer) {
-  std::atomic<bool> answered{false};
-  srv.handle(listPath, [&](const httplib::Request&, httplib::Response& res) {
+  // Shared: the handler outlives this body and ends only when the server closes.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  srv.handle(listPath, [this, answered](const httplib::Request&, httplib::Response& res) {
     srv.pause(20s);
-    answered = true;
+    *answered = true;
     res.set_content("[" + rel("v0.2.0") + "]", "application/json");
   });
   EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), releaseLink{});
   EXPECT_EQ(srv.requests(listPath), 1);
-  EXPECT_FALSE(answered) << "the reply was awaited instead of given up on";
+  EXPECT_FALSE(*answered) << "the reply was awaited instead of given up on";
 }
 
 TEST_F(CodeHost, ReleaseFetchesTheManifestAtTheNewestPublishedTag) {

@@ -18,7 +18,8 @@
 // - Each connection serves one request and is then closed.
 // - The destructor stops the server and waits for its threads. A handler or content provider
 //   that waits must therefore end when the server closes: wait with `pause`, or poll
-//   `closing()`.
+//   `closing()`. Declare the server after everything its handlers use (last in a fixture), so
+//   it stops before those go away.
 // - Starting a server adds 127.0.0.1 and localhost to no_proxy/NO_PROXY, so clients that honour
 //   proxy variables reach it directly.
 #include <httplib.h>
