@@ -14,16 +14,21 @@ Result<std::vector<entry>> decodeCatalog(std::string_view text) {
   auto doc = jsonread::parse(text);
   if (!doc) return doc.error();
   if (!doc->is_array()) {
-    return Error("cannot read " + jsonread::typeName(*doc) + " as the catalog (want list of objects)");
+    return Error("cannot read " + jsonread::typeName(*doc) +
+                 " as the catalog (want list of objects)");
   }
   std::vector<entry> games;
   for (const json& v : *doc) {
     entry e;
+    if (!v.is_null() && !v.is_object()) {
+      return Error("cannot read " + jsonread::typeName(v) + " as a catalog entry (want object)");
+    }
     if (!v.is_null()) {
       Status st = jsonread::eachField(v, {"repo", "title", "platform"},
                                       [&](std::string_view k, const json& x) {
                                         if (k == "repo") return jsonread::readString(x, k, e.Repo);
-                                        if (k == "title") return jsonread::readString(x, k, e.Title);
+                                        if (k == "title")
+                                          return jsonread::readString(x, k, e.Title);
                                         return jsonread::readString(x, k, e.Platform);
                                       });
       if (!st) return st.error();
@@ -66,7 +71,9 @@ void App::toPicker() {
   msg.clear();
   accent = defaultAccent;
   title = "Trellic launcher " + version;
-  for (size_t i = 0; games && i < games->size(); ++i) isBuilt[i] = built((*games)[i].Repo);
+  // One flag per entry even when the catalog was replaced after start-up.
+  isBuilt.assign(games ? games->size() : 0, false);
+  for (size_t i = 0; i < isBuilt.size(); ++i) isBuilt[i] = built((*games)[i].Repo);
 }
 
 }  // namespace trellic

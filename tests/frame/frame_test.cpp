@@ -287,6 +287,7 @@ TEST(Header, AllGamesButtonInTheCatalogOffThePickerAndWorkScreens) {
     f.app.scr = t.scr;
     f.app.Draw(f.surface);
     const drawOp* b = findButton(ops, "All games");
+    if (b && b->y != 50) b = nullptr;  // the picker's own tab of that name, not the header's
     ASSERT_EQ(b != nullptr, t.shown) << t.scr;
     if (!b) continue;
     EXPECT_EQ((std::vector<double>{b->x, b->y, b->w, b->h}),

@@ -1,0 +1,86 @@
+// The picker: platform tabs, then the shown projects in three columns, scrolled inside a band
+// below the tabs, with a scroll bar when they do not fit.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/app.h"
+
+namespace trellic {
+
+namespace {
+
+// The list's band in layout units: from below the tabs to above the message line.
+constexpr int viewTop = 158, viewBottom = 540, viewHeight = viewBottom - viewTop;
+constexpr double rowStep = 38, columnStep = 280;
+
+// Everything drawn between the constructor and the destructor lands only inside the band;
+// click areas are cut to it too, so a half-hidden button reacts only where it is seen.
+class viewport {
+ public:
+  viewport(App& app, cairo_t* dst) : app_(app), dst_(dst) {
+    auto device = [&](int v) { return std::trunc(v * app.k); };
+    cairo_save(dst);
+    cairo_rectangle(dst, 0, device(viewTop), device(900), device(viewBottom) - device(viewTop));
+    cairo_clip(dst);
+    app.clip = {0, viewTop, 900, viewBottom};
+  }
+  ~viewport() {
+    app_.clip = {};
+    cairo_restore(dst_);
+  }
+  viewport(const viewport&) = delete;
+  viewport& operator=(const viewport&) = delete;
+
+ private:
+  App& app_;
+  cairo_t* dst_;
+};
+
+}  // namespace
+
+void App::drawPick(cairo_t* dst) {
+  const std::vector<entry> none;
+  const std::vector<entry>& list = games ? *games : none;
+
+  std::vector<std::string> tabs{""};
+  for (auto& p : platforms(list)) tabs.push_back(std::move(p));
+  double x = 36;
+  for (const std::string& value : tabs) {
+    const std::string label = value.empty() ? "All games" : value;
+    const double w = width(label, 15, 0) + 28;
+    button(dst, x, 110, w, 32, label, value == plat, true, [this, value] {
+      plat = value;
+      scroll = 0;
+    });
+    x += w + 8;
+  }
+
+  std::vector<size_t> shown;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (plat.empty() || list[i].Platform == plat) shown.push_back(i);
+  }
+  const double rows = static_cast<double>((shown.size() + 2) / 3);
+  const double over = rows * rowStep - 6 - viewHeight;
+  scroll = std::max(0.0, std::min(scroll, over));
+
+  {
+    viewport band(*this, dst);
+    for (size_t n = 0; n < shown.size(); ++n) {
+      const entry& e = list[shown[n]];
+      const double ex = 36 + columnStep * static_cast<double>(n % 3);
+      const double ey = viewTop + rowStep * static_cast<double>(n / 3) - scroll;
+      button(dst, ex, ey, 268, 32, fit(e.Title, 15, 0, 228), false, true, [this, e] { pick(e); });
+      if (shown[n] < isBuilt.size() && isBuilt[shown[n]]) dot(dst, ex + 14, ey + 16, good);
+    }
+  }
+
+  if (over > 0) {
+    const double whole = over + viewHeight;
+    round(dst, 872, viewTop + viewHeight * scroll / whole, 4, viewHeight * viewHeight / whole, 2,
+          edge);
+  }
+}
+
+}  // namespace trellic

@@ -1,8 +1,0 @@
-// Placeholder until the picker's screen lands.
-#include "core/app.h"
-
-namespace trellic {
-
-void App::drawPick(cairo_t*) {}
-
-}  // namespace trellic
