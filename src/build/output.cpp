@@ -24,17 +24,6 @@ bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 // The white space of the progress pattern: blank, tab, line feed, form feed, carriage return.
 bool isPatternSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-bool isSpaceRune(char32_t c) {
-  switch (c) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
 // Reads the decimal digits at `s[i]` on; false when there are none. Too many digits clamp.
 bool readNumber(std::string_view s, std::size_t& i, std::int64_t& v) {
   constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
@@ -51,24 +40,6 @@ bool expect(std::string_view s, std::size_t& i, char c) {
   if (i >= s.size() || s[i] != c) return false;
   ++i;
   return true;
-}
-
-// The length of the first rune of `s` and whether it is white space; 0 for invalid UTF-8.
-std::size_t spaceRuneAt(std::string_view s, bool& space) {
-  std::size_t n = 0;
-  char32_t c = decodeRune(s, n);
-  space = isSpaceRune(c);
-  return (c == kInvalidRune && n == 1) ? 0 : n;
-}
-
-// The start of the last rune of `s` (which is not empty).
-std::size_t lastRuneStart(std::string_view s) {
-  std::size_t i = s.size() - 1;
-  for (std::size_t back = 0; i > 0 && back < 3 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
-       ++back) {
-    --i;
-  }
-  return i;
 }
 
 char32_t upperRune(char32_t c) {
@@ -128,22 +99,6 @@ std::optional<progress> maybeProgress(std::string_view line) {
 }
 
 }  // namespace
-
-std::string_view trimSpace(std::string_view s) {
-  bool space = false;
-  while (!s.empty()) {
-    std::size_t n = spaceRuneAt(s, space);
-    if (n == 0 || !space) break;
-    s.remove_prefix(n);
-  }
-  while (!s.empty()) {
-    std::size_t at = lastRuneStart(s);
-    std::size_t n = spaceRuneAt(s.substr(at), space);
-    if (n != s.size() - at || !space) break;
-    s.remove_suffix(n);
-  }
-  return s;
-}
 
 std::optional<progress> parseProgress(std::string_view line) {
   progress p;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8.h"
 #include "core/result.h"
 
 namespace trellic {
@@ -25,9 +26,6 @@ struct progress {
 
 // Reads `line` (already trimmed) as a progress line; nothing when it is none.
 std::optional<progress> parseProgress(std::string_view line);
-
-// `s` without Unicode white space at either end.
-std::string_view trimSpace(std::string_view s);
 
 // `s` with its first character in upper case (simple mapping); invalid UTF-8 is left alone.
 std::string upperFirst(std::string_view s);

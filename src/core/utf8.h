@@ -19,4 +19,10 @@ void appendRune(std::string& out, char32_t c);
 std::u32string toRunes(std::string_view s);
 std::string fromRunes(std::u32string_view r);
 
+// White space: ASCII space and controls, NEL, no-break space and the Unicode space separators.
+bool isSpaceRune(char32_t c);
+
+// `s` without the white space at both ends (whole code points; invalid bytes are kept).
+std::string_view trimSpace(std::string_view s);
+
 }  // namespace trellic

@@ -1,3 +1,4 @@
+#include "core/utf8.h"
 #include "core/app.h"
 #include "core/paths.h"
 #include "dialogs/dialogs.h"
@@ -9,7 +10,7 @@ namespace {
 // The user's desktop folder as xdg-user-dir names it, or "" when it can't tell.
 std::string desktopFolder() {
   auto out = term::Command("xdg-user-dir", {"DESKTOP"}).Output();
-  return out ? trimSpace(*out) : "";
+  return out ? std::string(trimSpace(*out)) : std::string();
 }
 
 }  // namespace

@@ -35,9 +35,6 @@ std::string runFolderDialog(const std::string& title);
 // the decoding stops and the whole groups before it are kept.
 std::string decodeBase64(std::string_view s);
 
-// `s` without white space at either end.
-std::string trimSpace(std::string_view s);
-
 // --- shortcuts ---
 
 // The Windows shortcut script: one shell link on the desktop per path in TARGETS.

@@ -1,4 +1,5 @@
 // Choosing the game folder and the root folder with the system's folder dialog.
+#include "core/utf8.h"
 #include "core/app.h"
 #include "core/fatal.h"
 #include "core/paths.h"
@@ -45,14 +46,6 @@ term::Cmd kdialogPicker(const std::string& title, const std::vector<std::string>
   term::Cmd c = term::Command("kdialog", {"--title=" + title, "--getexistingdirectory"});
   c.env = withVariable(env, "PICK_TITLE", title);
   return c;
-}
-
-std::string trimSpace(std::string_view s) {
-  const char* space = " \t\n\v\f\r";
-  size_t a = s.find_first_not_of(space);
-  if (a == std::string_view::npos) return "";
-  size_t b = s.find_last_not_of(space);
-  return std::string(s.substr(a, b - a + 1));
 }
 
 std::string decodeBase64(std::string_view s) {

@@ -8,36 +8,12 @@ namespace trellic {
 
 namespace {
 
-// White space as words are split at: ASCII space and controls, NEL, no-break space and the
-// Unicode space separators.
-bool isSpace(char32_t c) {
-  switch (c) {
-    case U'\t':
-    case U'\n':
-    case U'\v':
-    case U'\f':
-    case U'\r':
-    case U' ':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
   size_t start = std::string_view::npos;
   for (size_t i = 0; i < s.size();) {
     size_t len = 1;
-    const bool space = isSpace(decodeRune(s.substr(i), len));
+    const bool space = isSpaceRune(decodeRune(s.substr(i), len));
     if (space && start != std::string_view::npos) {
       out.push_back(s.substr(start, i - start));
       start = std::string_view::npos;

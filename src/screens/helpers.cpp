@@ -10,40 +10,11 @@
 namespace trellic {
 namespace {
 
-bool isWhiteSpace(char32_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
 bool endsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
 }  // namespace
-
-std::string trimSpace(std::string_view s) {
-  // Leading: skip whole code points while they are spaces.
-  size_t from = 0;
-  while (from < s.size()) {
-    size_t len = 0;
-    if (!isWhiteSpace(decodeRune(s.substr(from), len))) break;
-    from += len;
-  }
-  // Trailing: remember where the last non-space code point ends.
-  size_t to = from;
-  for (size_t i = from; i < s.size();) {
-    size_t len = 0;
-    char32_t c = decodeRune(s.substr(i), len);
-    i += len;
-    if (!isWhiteSpace(c)) to = i;
-  }
-  return std::string(s.substr(from, to - from));
-}
 
 point layoutPointer(const input& in, double k) {
   const auto device = [](double v) { return static_cast<double>(static_cast<long long>(v)); };
@@ -119,7 +90,7 @@ std::string playLabel(const std::string& p) {
   const std::string ext = extension(p);
   if (!ext.empty() && endsWith(name, ext)) name.resize(name.size() - ext.size());
   if (endsWith(name, "(trellic)")) name.resize(name.size() - 9);
-  return "Play " + trimSpace(name);
+  return "Play " + std::string(trimSpace(name));
 }
 
 std::string shotFile(int n) { return fmt::format("screen-{}.png", n); }

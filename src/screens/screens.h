@@ -77,9 +77,6 @@ double panelTop(size_t reasonLines);
 inline constexpr size_t tailRows = 12;
 std::vector<std::string> logTail(const std::vector<std::string>& lines);
 
-// White space at both ends removed (ASCII and the other Unicode spaces).
-std::string trimSpace(std::string_view s);
-
 // --- screenshot mode ---
 
 // Scene k is staged on tick 8k + 1 and saved on tick 8k + 7, so each screen settles first.

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "core/utf8.h"
 #include "build/output.h"
 #include "core/app.h"
 #include "support/sandbox.h"
