@@ -19,6 +19,14 @@ using screenDraw = void (App::*)(cairo_t*);
 constexpr screenDraw screenTable[] = {&App::drawStart, &App::drawWork,   &App::drawDone,
                                       &App::drawFail,  &App::drawChoose, &App::drawPick};
 
+// The drawing function of `s`, or none for a value that names no screen. The member pointer
+// is taken out of the table before the call: g++ 12's bounds check of a call straight through
+// an indexed table, inside a scope with a lock, reads a stale index and stops the program.
+screenDraw drawingOf(screen s) {
+  if (s < 0 || s >= static_cast<int>(std::size(screenTable))) return nullptr;
+  return screenTable[s];
+}
+
 constexpr color headerBand = {11, 14, 20, 255};
 constexpr const char* defaultTitle = "plenwick trellics";
 constexpr const char* subtitle = "Rebuilt for your computer from your own copy of the game.";
@@ -97,7 +105,7 @@ void App::Draw(cairo_surface_t* dst) {
     }
     if (games && scr != scrPick && scr != scrWork)
       button(cr, 734, 50, 130, 30, "All games", false, true, [this] { toPicker(); });
-    if (scr >= 0 && scr < static_cast<int>(std::size(screenTable))) (this->*screenTable[scr])(cr);
+    if (screenDraw draw = drawingOf(scr)) (this->*draw)(cr);
   }
   if (!msg.empty()) text(cr, fit(msg, 14, 0, 828), 36, 548, 14, 0, warn);
   owner.reset();

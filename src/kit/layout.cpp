@@ -1,5 +1,5 @@
-// Breaking paragraphs into lines and shortening single lines, both measured with `width`.
-#include <string_view>
+// Breaking paragraphs into lines and shortening single lines, both with a given measure.
+#include "kit/layout.h"
 
 #include "core/app.h"
 #include "core/utf8.h"
@@ -28,7 +28,7 @@ std::vector<std::string_view> words(std::string_view s) {
 
 }  // namespace
 
-std::vector<std::string> App::wrap(const std::string& s, double size, int kind, double w) {
+std::vector<std::string> wrapText(std::string_view s, double w, const measure& width) {
   std::vector<std::string> out;
   std::string_view rest = s;
   for (;;) {
@@ -38,7 +38,7 @@ std::vector<std::string> App::wrap(const std::string& s, double size, int kind, 
       if (!current.empty()) {
         std::string longer = current + " ";
         longer += word;
-        if (width(longer, size, kind) > w) {
+        if (width(longer) > w) {
           out.push_back(std::move(current));
           current.assign(word);
         } else {
@@ -54,10 +54,10 @@ std::vector<std::string> App::wrap(const std::string& s, double size, int kind, 
   }
 }
 
-std::string App::fit(const std::string& s, double size, int kind, double w) {
+std::string fitText(const std::string& s, double w, const measure& width) {
   const std::u32string runes = toRunes(s);
   const size_t n = runes.size();
-  if (n <= 4 || width(s, size, kind) <= w) return s;
+  if (n <= 4 || width(s) <= w) return s;
   const std::u32string_view cps = runes;
   // The head takes the odd code point.
   auto candidate = [&](size_t kept) {
@@ -67,13 +67,21 @@ std::string App::fit(const std::string& s, double size, int kind, double w) {
   size_t lo = 4, hi = n - 1;
   while (lo < hi) {
     const size_t mid = (lo + hi + 1) / 2;
-    if (width(candidate(mid), size, kind) <= w) {
+    if (width(candidate(mid)) <= w) {
       lo = mid;
     } else {
       hi = mid - 1;
     }
   }
   return candidate(lo);
+}
+
+std::vector<std::string> App::wrap(const std::string& s, double size, int kind, double w) {
+  return wrapText(s, w, [&](const std::string& line) { return width(line, size, kind); });
+}
+
+std::string App::fit(const std::string& s, double size, int kind, double w) {
+  return fitText(s, w, [&](const std::string& line) { return width(line, size, kind); });
 }
 
 }  // namespace trellic

@@ -23,6 +23,8 @@ class Cleaner {
   // At the end of the stream: what is still held back, minus an unfinished sequence and a
   // trailing CR. The Cleaner is empty afterwards.
   std::string Flush();
+  // How many bytes are held back now.
+  std::size_t Held() const { return tail.size(); }
 
  private:
   // Never longer than 255 bytes.
