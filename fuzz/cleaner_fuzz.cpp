@@ -1,6 +1,6 @@
 // Arbitrary terminal output: the one-pass cleaning equals the four separate passes; fed to a
-// Cleaner in chunks of varying sizes it gives the same text as fed whole, never holds more than
-// 255 bytes back, and neither fails nor floods.
+// Cleaner in chunks of varying sizes it gives the same text as fed whole (within the hold-back
+// limit), never holds more than 255 bytes back, and neither fails nor floods.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += step;
   }
   split += c.Flush();
-  if (split != whole) __builtin_trap();
+  // Past the hold-back limit a sequence passes through as text, so there the chunks decide
+  // what is a sequence; within it, and in text without any sequence, they never do.
+  const bool withinLimit = size <= term::detail::maxHeld || s.find('\x1b') == s.npos;
+  if (withinLimit && split != whole) __builtin_trap();
   // At most one margin's width of blanks for every three bytes of input.
   if (split.size() > size * term::detail::maxBlanks / 3 + size) __builtin_trap();
   return 0;

@@ -39,7 +39,10 @@ double hashed(const std::string& s) {
   return static_cast<double>(h % 1000);
 }
 
-bool fits(double width, double w) { return !(width > w); }
+// The two rules say it differently, which tells apart only for NaN: wrap breaks a line when
+// it is wider than the width, fit takes a text when it is no wider.
+bool joins(double width, double w) { return !(width > w); }
+bool fits(double width, double w) { return width <= w; }
 
 // The words of a paragraph: the runs between white-space code points.
 std::vector<std::string> wordsOf(std::string_view p) {
@@ -78,12 +81,12 @@ void checkParagraph(std::string_view p, const std::vector<std::string>& lines, d
     if (joined(ws, ws.size()) != lines[l]) __builtin_trap();
     if (ws.empty() && lines.size() != 1) __builtin_trap();
     for (std::size_t k = 2; k <= ws.size(); ++k) {
-      if (!fits(width(joined(ws, k)), w)) __builtin_trap();
+      if (!joins(width(joined(ws, k)), w)) __builtin_trap();
     }
     if (l + 1 < lines.size()) {
       std::vector<std::string> next = wordsOf(lines[l + 1]);
       if (ws.empty() || next.empty()) __builtin_trap();
-      if (fits(width(lines[l] + " " + next[0]), w)) __builtin_trap();
+      if (joins(width(lines[l] + " " + next[0]), w)) __builtin_trap();
     }
     all.insert(all.end(), ws.begin(), ws.end());
   }

@@ -247,6 +247,58 @@ std::size_t pendingReturn(std::string_view s, std::size_t cut) {
   return c;
 }
 
+// Whether `t`, which begins with an ESC, may still grow into a cursor move: ESC "[" digits "C"
+// or ESC "[" digits ";1H".
+bool mayBecomeMove(std::string_view t) {
+  if (t.size() == 1) return true;
+  if (t[1] != '[') return false;
+  std::size_t j = skipDigits(t, 2);
+  if (j == t.size()) return true;
+  std::string_view rest = t.substr(j);
+  return j > 2 && (rest == ";" || rest == ";1");
+}
+
+// `s` after the first two passes: cursor moves as blanks and line feeds.
+std::string movesReplaced(std::string_view s) {
+  std::string blanks = replaceAll(s, cursorRight, [](std::string& out, const Span& m) {
+    out.append(m.blanks, ' ');
+  });
+  return replaceAll(blanks, toLineStart, [](std::string& out, const Span&) { out.push_back(LF); });
+}
+
+// Whether the sequence at the ESC `p` may still change with text that comes after `s`. The
+// escape pass reads it after the cursor moves have become blanks and line feeds, so a move
+// inside it (in the body of a window title, or right after an opened control sequence) is
+// read through, and a move that is still incomplete at the end leaves it open.
+bool staysOpen(std::string_view s, std::size_t p) {
+  std::size_t reach = 0;
+  if (anyEscape(s, p, reach)) return false;
+  if (reach < s.size()) {
+    // Only an ESC where it stopped (for a title, the ESC in its body) can begin a move.
+    const bool title = s[p + 1] == ']';
+    if (title ? s[reach - 1] != ESC : s[reach] != ESC) return false;
+  }
+  const std::string t = movesReplaced(s.substr(p));
+  if (t.empty() || t[0] != ESC) return false;
+  const std::size_t last = t.rfind(ESC);
+  const std::size_t openFrom = mayBecomeMove(std::string_view(t).substr(last)) ? last : t.size();
+  std::size_t stop = 0;
+  if (anyEscape(t, 0, stop)) return false;
+  return stop >= openFrom;
+}
+
+// The first ESC before `cut`, within the bytes that may be held, whose sequence stays open, or
+// `cut`. A cursor move that completes a sequence opened before it is only read as part of it
+// when both are cleaned together.
+std::size_t firstOpen(std::string_view s, std::size_t cut) {
+  std::size_t from = s.size() > detail::maxHeld ? s.size() - detail::maxHeld : 0;
+  for (std::size_t p = findByte(s, from, ESC); p != std::string_view::npos && p < cut;
+       p = findByte(s, p + 1, ESC)) {
+    if (staysOpen(s, p)) return p;
+  }
+  return cut;
+}
+
 }  // namespace
 
 std::string Clean(std::string_view s) {
@@ -328,11 +380,7 @@ std::string Cleaner::Flush() {
 namespace detail {
 
 std::string cleanByPasses(std::string_view s) {
-  std::string blanks = replaceAll(s, cursorRight, [](std::string& out, const Span& m) {
-    out.append(m.blanks, ' ');
-  });
-  std::string lines =
-      replaceAll(blanks, toLineStart, [](std::string& out, const Span&) { out.push_back(LF); });
+  std::string lines = movesReplaced(s);
   std::string bare = replaceAll(
       lines,
       [](std::string_view t, std::size_t i) {
@@ -345,12 +393,14 @@ std::string cleanByPasses(std::string_view s) {
 
 std::size_t unfinished(std::string_view s) {
   std::size_t n = s.size();
+  std::size_t cut = n;
   std::size_t esc = lastHoldable(s, n, ESC);
   if (esc != std::string_view::npos && !escapeEnds(s.substr(esc))) {
-    std::size_t cut = esc == n - 1 ? openTitleBefore(s, esc) : esc;
-    return pendingReturn(s, cut);
+    cut = esc == n - 1 ? openTitleBefore(s, esc) : esc;
   }
-  std::size_t cut = pendingReturn(s, n);
+  cut = firstOpen(s, cut);
+  if (cut < n) return pendingReturn(s, cut);
+  cut = pendingReturn(s, n);
   if (cut < n) return cut;
   return splitCharacter(s);
 }

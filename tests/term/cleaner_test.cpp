@@ -49,6 +49,8 @@ const std::vector<Case>& cases() {
       {"lone CR", "a\rb", "a\rb"},
       {"ESC question mark stays", "a\x1b?b", "a\x1b?b"},
       {"ESC backquote stays", "a\x1b`b", "a\x1b`b"},
+      {"a cursor move completes a sequence opened before it", "a\x1b[\x1b[Cnb", "ab"},
+      {"a cursor move inside a window title", "a\x1b]0;x\x1b[5Cy\x07" "b", "ab"},
       {"UTF-8 text", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80!", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80!"},
       {"a redrawn screen",
        "\x1b[?25l\x1b[2J\x1b[m\x1b[H[1/3] Fetching\x1b[5Cdone\r\n\x1b[3;1H[2/3]\x1b[1CBuilding "
