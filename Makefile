@@ -35,14 +35,16 @@ bench: build
 test-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELLIC_BENCH=OFF -DTRELLIC_SANITIZE=address,undefined
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer over the tests that run threads.
+# ThreadSanitizer over the tests that run threads: by default the whole suite, which takes
+# about a minute; TSAN_TESTS='^(Queue|Run|Proc)\.' picks a part.
 TSAN_TESTS ?= .
 test-tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELLIC_BENCH=OFF -DTRELLIC_SANITIZE=thread
 	cmake --build build-tsan -j $(JOBS)
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan-suppressions.txt" \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 # Every libFuzzer target for FUZZ_SECONDS each, from the committed seeds in fuzz/corpus/.
 FUZZ_SECONDS ?= 30

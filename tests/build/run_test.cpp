@@ -371,9 +371,10 @@ TEST_F(Run, ABuildClickedWhileTheLastIsStoppingOnlySaysSo) {
   bool seen = false;
   for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
     app.build();
+    // Once the setup's step line is in, it prints nothing more until it is stopped.
     ASSERT_TRUE(eventually([&] {
       std::lock_guard lock(app.mu);
-      return app.proc != nullptr;
+      return app.proc != nullptr && app.stepText == "Waiting";
     }));
     auto before = lines();
     app.cancel();
