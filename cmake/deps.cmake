@@ -5,8 +5,15 @@ pkg_check_modules(TRELLIC_PKGS REQUIRED IMPORTED_TARGET
   sdl2 cairo cairo-ft freetype2 harfbuzz libcurl libzip)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(fmt REQUIRED)
+# The window host reads the desktop's Xft.dpi from the X display that SDL opened.
+if(TRELLIC_OS STREQUAL "linux")
+  pkg_check_modules(TRELLIC_X11 REQUIRED IMPORTED_TARGET x11)
+endif()
 
 function(trellic_link_deps target)
   target_link_libraries(${target} PUBLIC PkgConfig::TRELLIC_PKGS nlohmann_json::nlohmann_json fmt::fmt
                         Threads::Threads ${CMAKE_DL_LIBS})
+  if(TARGET PkgConfig::TRELLIC_X11)
+    target_link_libraries(${target} PUBLIC PkgConfig::TRELLIC_X11)
+  endif()
 endfunction()

@@ -72,6 +72,9 @@ struct input {
 enum class loop { running, terminate };
 
 // One drawing call as the kit saw it; recorded only when `rec` is set (tests, benchmarks).
+// A button or card is recorded first, then the round and text calls it is made of. A button
+// records its label's size and font and its fill colour (hover and disabled included); a dot
+// records r = 5; a line records its end point in w, h and its stroke width in r.
 struct drawOp {
   enum kind { Text, Rect, Round, Dot, Button, Card, Line } k = Text;
   std::string s;
@@ -140,6 +143,7 @@ class App {
   std::vector<std::string> launchers;  // UI
   std::string shots;          // UI
   int shotN = 0;              // UI
+  std::int64_t shotFrame = -1;  // UI: the tick whose picture was taken (one per tick)
   bool quitting = false;      // UI
   std::optional<std::vector<entry>> games;  // UI
   std::vector<bool> isBuilt;  // UI

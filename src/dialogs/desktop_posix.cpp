@@ -1,0 +1,35 @@
+#include "core/app.h"
+#include "core/paths.h"
+#include "dialogs/dialogs.h"
+#include "platform/files.h"
+
+namespace trellic {
+namespace {
+
+// The user's desktop folder as xdg-user-dir names it, or "" when it can't tell.
+std::string desktopFolder() {
+  auto out = term::Command("xdg-user-dir", {"DESKTOP"}).Output();
+  return out ? trimSpace(*out) : "";
+}
+
+}  // namespace
+
+void App::desktop() {
+  const std::vector<std::string> folders = shortcutFolders(home(), desktopFolder());
+  for (const std::string& launcher : launchers) {
+    const std::string text = desktopEntry(launcher);
+    const std::string file = desktopFileName(m.name(), launcher);
+    for (const std::string& folder : folders) {
+      // A folder that can't be made shows up as the write error of its first file.
+      (void)makeDirs(folder, 0755);
+      // Written beside and renamed over, so a menu never reads a half-written entry.
+      if (auto written = writeFileAtomic(joinPath(folder, file), text, 0755); !written) {
+        msg = "Could not make the shortcuts: " + written.error().text();
+        return;
+      }
+    }
+  }
+  msg = "The shortcuts are in your applications menu and on the desktop.";
+}
+
+}  // namespace trellic

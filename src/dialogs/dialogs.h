@@ -1,0 +1,66 @@
+#pragma once
+// The folder dialogs and the desktop shortcuts: the pieces that need no desktop, so that they
+// are the same, and tested, on every system.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "term/term.h"
+
+namespace trellic {
+
+// --- folder dialog ---
+
+// `env` with "NAME=value" appended last, where it wins over an inherited entry of that name.
+std::vector<std::string> withVariable(std::vector<std::string> env, const std::string& name,
+                                      const std::string& value);
+
+// The Windows folder browser: PowerShell prints the chosen path as base64 of its UTF-8 bytes,
+// nothing on cancel. The title travels in PICK_TITLE.
+term::Cmd powershellPicker(const std::string& title, const std::vector<std::string>& env);
+// The same contract elsewhere, with the chosen path printed as it is.
+term::Cmd zenityPicker(const std::string& title, const std::vector<std::string>& env);
+term::Cmd kdialogPicker(const std::string& title, const std::vector<std::string>& env);
+
+// This system's folder dialog for `title`, ready to run.
+term::Cmd folderDialog(const std::string& title);
+// The path in the dialog's trimmed reply, as this system's dialog writes it.
+std::string dialogReply(std::string_view reply);
+
+// Runs the folder dialog and waits: the chosen folder, cleaned, or "" when the dialog could
+// not run, failed or was cancelled.
+std::string runFolderDialog(const std::string& title);
+
+// Standard base64 (padded) to bytes. Line breaks are skipped; at the first malformed group
+// the decoding stops and the whole groups before it are kept.
+std::string decodeBase64(std::string_view s);
+
+// `s` without white space at either end.
+std::string trimSpace(std::string_view s);
+
+// --- shortcuts ---
+
+// The Windows shortcut script: one shell link on the desktop per path in TARGETS.
+term::Cmd powershellShortcuts(const std::vector<std::string>& targets,
+                              const std::vector<std::string>& env);
+
+// The Exec value that runs the file `p` itself: one double-quoted argument.
+std::string desktopExec(std::string_view p);
+
+// The file-name-safe, lower-case form of `s`: runs of characters other than a-z and 0-9
+// become one "-", with none at either end.
+std::string slug(std::string_view s);
+
+// The launcher's base name without its extension ("Grelt (trellic)").
+std::string launcherName(std::string_view launcher);
+
+// The desktop entry text for a launcher file, and the file name it is saved under for the
+// project named `project` ("grelt-trellic-grelt-trellic.desktop").
+std::string desktopEntry(std::string_view launcher);
+std::string desktopFileName(std::string_view project, std::string_view launcher);
+
+// The folders the desktop entries go into: the applications menu folder under `home`, then
+// `desktop` when it names an existing folder.
+std::vector<std::string> shortcutFolders(const std::string& home, const std::string& desktop);
+
+}  // namespace trellic

@@ -1,0 +1,127 @@
+// Choosing the game folder and the root folder with the system's folder dialog.
+#include "core/app.h"
+#include "core/fatal.h"
+#include "core/paths.h"
+#include "dialogs/dialogs.h"
+
+namespace trellic {
+
+namespace {
+
+// Runs the user's choice through the UI queue; nothing is queued for an empty choice.
+void answer(App& app, const std::string& path, std::function<void(const std::string&)> then) {
+  if (path.empty()) return;
+  app.ui([then = std::move(then), path] { then(path); });
+}
+
+}  // namespace
+
+std::vector<std::string> withVariable(std::vector<std::string> env, const std::string& name,
+                                      const std::string& value) {
+  env.push_back(name + "=" + value);
+  return env;
+}
+
+term::Cmd powershellPicker(const std::string& title, const std::vector<std::string>& env) {
+  static const char* const script =
+      "Add-Type -AssemblyName System.Windows.Forms; $d = New-Object "
+      "System.Windows.Forms.FolderBrowserDialog; $d.Description = $env:PICK_TITLE; $top = "
+      "New-Object System.Windows.Forms.Form -Property @{TopMost = $true}; if "
+      "($d.ShowDialog($top) -eq 'OK') { "
+      "[Convert]::ToBase64String([Text.Encoding]::UTF8.GetBytes($d.SelectedPath)) }";
+  term::Cmd c = term::Command("powershell", {"-NoProfile", "-STA", "-Command", script});
+  c.env = withVariable(env, "PICK_TITLE", title);
+  return c;
+}
+
+// Each option and its value is one word, so no title can be read as a further option.
+term::Cmd zenityPicker(const std::string& title, const std::vector<std::string>& env) {
+  term::Cmd c = term::Command("zenity", {"--file-selection", "--directory", "--title=" + title});
+  c.env = withVariable(env, "PICK_TITLE", title);
+  return c;
+}
+
+term::Cmd kdialogPicker(const std::string& title, const std::vector<std::string>& env) {
+  term::Cmd c = term::Command("kdialog", {"--title=" + title, "--getexistingdirectory"});
+  c.env = withVariable(env, "PICK_TITLE", title);
+  return c;
+}
+
+std::string trimSpace(std::string_view s) {
+  const char* space = " \t\n\v\f\r";
+  size_t a = s.find_first_not_of(space);
+  if (a == std::string_view::npos) return "";
+  size_t b = s.find_last_not_of(space);
+  return std::string(s.substr(a, b - a + 1));
+}
+
+std::string decodeBase64(std::string_view s) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out;
+  size_t i = 0;
+  for (;;) {
+    unsigned group = 0;
+    int have = 0;  // letters of this group
+    int pads = 0;
+    while (have + pads < 4 && i < s.size()) {
+      char c = s[i++];
+      if (c == '\r' || c == '\n') continue;
+      if (c == '=' && have >= 2) {
+        ++pads;
+        continue;
+      }
+      int v = pads ? -1 : value(c);
+      if (v < 0) return out;
+      group = group << 6 | static_cast<unsigned>(v);
+      ++have;
+    }
+    if (have + pads == 0) return out;
+    if (have + pads < 4) return out;  // an unpadded last group is malformed
+    group <<= 6 * pads;
+    out += static_cast<char>(group >> 16 & 0xFF);
+    if (have >= 3) out += static_cast<char>(group >> 8 & 0xFF);
+    if (have == 4) out += static_cast<char>(group & 0xFF);
+    if (pads) return out;
+  }
+}
+
+std::string runFolderDialog(const std::string& title) {
+  auto reply = folderDialog(title).Output();
+  if (!reply) return "";
+  std::string path = dialogReply(trimSpace(*reply));
+  return path.empty() ? "" : cleanPath(path);
+}
+
+void App::pickFolder(const std::string& heading, std::function<void(const std::string&)> then) {
+  goGuarded([this, heading, then = std::move(then)] {
+    answer(*this, runFolderDialog(heading), then);
+  });
+}
+
+void App::chooseGame() {
+  pickFolder("The folder " + m.Game.Name + " is installed in", [this](const std::string& p) {
+    if (m.isGame(p)) {
+      st.Game = p;
+      found = "Chosen by you";
+      msg.clear();
+    } else {
+      msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
+    }
+  });
+}
+
+void App::chooseRoot() {
+  pickFolder("Where to build it", [this](const std::string& p) {
+    st.Root = p;
+    findLaunchers();
+  });
+}
+
+}  // namespace trellic

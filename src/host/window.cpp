@@ -1,0 +1,254 @@
+// The window host: one SDL window, an input snapshot per tick, Update 30 times a second, and
+// Draw straight into the window's own surface. No OpenGL: a software GL would cost several
+// times the CPU and ~100 MB for a window that only shows flat shapes and text.
+#include <SDL.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/app.h"
+#include "core/fatal.h"
+#include "core/stamps.h"
+#include "host/input.h"
+#include "host/scale.h"
+
+namespace trellic {
+
+namespace {
+
+constexpr int kLayoutW = 900, kLayoutH = 580;
+constexpr int kTicksPerSecond = 30;
+
+struct sdlSession {
+  sdlSession() = default;
+  ~sdlSession() { SDL_Quit(); }
+  sdlSession(const sdlSession&) = delete;
+  sdlSession& operator=(const sdlSession&) = delete;
+};
+
+struct windowDestroy {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct cursorFree {
+  void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
+};
+struct rendererDestroy {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct textureDestroy {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+struct surfaceDestroy {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using cairoSurface = std::unique_ptr<cairo_surface_t, surfaceDestroy>;
+
+Error sdlError(const std::string& what) { return Error(what + ": " + SDL_GetError()); }
+
+// Cairo's 32-bit formats are native-endian words, as SDL's packed 8888 formats are.
+bool cairoFormatOf(Uint32 sdlFormat, cairo_format_t& out) {
+  if (sdlFormat == SDL_PIXELFORMAT_ARGB8888) {
+    out = CAIRO_FORMAT_ARGB32;
+    return true;
+  }
+  if (sdlFormat == SDL_PIXELFORMAT_RGB888) {
+    out = CAIRO_FORMAT_RGB24;
+    return true;
+  }
+  return false;
+}
+
+// Where a frame is drawn and how it reaches the screen.
+class presenter {
+ public:
+  virtual ~presenter() = default;
+  // The surface to draw the next frame into, or an error.
+  virtual Result<cairo_surface_t*> begin() = 0;
+  virtual Status end() = 0;
+};
+
+// Cairo draws into the window surface's own pixels; presenting is one copy to the display.
+class surfacePresenter final : public presenter {
+ public:
+  explicit surfacePresenter(SDL_Window* w) : window_(w) {}
+
+  Result<cairo_surface_t*> begin() override {
+    surface_ = SDL_GetWindowSurface(window_);  // valid until the window's size changes
+    if (!surface_) return sdlError("window surface");
+    cairo_format_t fmt;
+    if (!cairoFormatOf(surface_->format->format, fmt)) return Error("window surface: pixel format " +
+                                                              std::string(SDL_GetPixelFormatName(surface_->format->format)));
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return sdlError("window surface");
+    if (!image_ || pixels_ != surface_->pixels || w_ != surface_->w || h_ != surface_->h) {
+      pixels_ = surface_->pixels;
+      w_ = surface_->w;
+      h_ = surface_->h;
+      image_.reset(cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels_), fmt,
+                                                       w_, h_, surface_->pitch));
+    }
+    return image_.get();
+  }
+
+  Status end() override {
+    cairo_surface_flush(image_.get());
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    if (SDL_UpdateWindowSurface(window_) != 0) return sdlError("presenting the window");
+    return {};
+  }
+
+ private:
+  SDL_Window* window_;
+  SDL_Surface* surface_ = nullptr;
+  cairoSurface image_;
+  void* pixels_ = nullptr;
+  int w_ = 0, h_ = 0;
+};
+
+// For windows whose pixels Cairo cannot address directly: draw into an image of our own and
+// stream it through a texture.
+class texturePresenter final : public presenter {
+ public:
+  explicit texturePresenter(SDL_Window* w) : window_(w) {}
+
+  Result<cairo_surface_t*> begin() override {
+    if (!renderer_) {
+      renderer_.reset(SDL_CreateRenderer(window_, -1, 0));
+      if (!renderer_) return sdlError("renderer");
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (!texture_ || w != w_ || h != h_) {
+      w_ = w;
+      h_ = h;
+      texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, w, h));
+      if (!texture_) return sdlError("texture");
+      image_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+    }
+    return image_.get();
+  }
+
+  Status end() override {
+    cairo_surface_flush(image_.get());
+    if (SDL_UpdateTexture(texture_.get(), nullptr, cairo_image_surface_get_data(image_.get()),
+                          cairo_image_surface_get_stride(image_.get())) != 0 ||
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr) != 0)
+      return sdlError("presenting the window");
+    SDL_RenderPresent(renderer_.get());
+    return {};
+  }
+
+ private:
+  SDL_Window* window_;
+  std::unique_ptr<SDL_Renderer, rendererDestroy> renderer_;
+  std::unique_ptr<SDL_Texture, textureDestroy> texture_;
+  cairoSurface image_;
+  int w_ = 0, h_ = 0;
+};
+
+std::unique_ptr<presenter> presenterFor(SDL_Window* w) {
+  cairo_format_t fmt;
+  if (cairoFormatOf(SDL_GetWindowPixelFormat(w), fmt)) return std::make_unique<surfacePresenter>(w);
+  return std::make_unique<texturePresenter>(w);
+}
+
+// SDL falls back to a driver that shows nothing when there is no display; only a driver asked
+// for by name may be one of those.
+Status startVideo() {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdlError("no display to open the window on");
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((!asked || !*asked) && (driver == "offscreen" || driver == "dummy"))
+    return Error("no display to open the window on (set SDL_VIDEODRIVER=dummy to run without one)");
+  return {};
+}
+
+class cursors {
+ public:
+  cursors()
+      : arrow_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)),
+        hand_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND)) {}
+
+  void show(bool hand) {
+    if (hand == hand_shown_) return;
+    hand_shown_ = hand;
+    if (SDL_Cursor* c = hand ? hand_.get() : arrow_.get()) SDL_SetCursor(c);
+  }
+
+ private:
+  std::unique_ptr<SDL_Cursor, cursorFree> arrow_, hand_;
+  bool hand_shown_ = false;
+};
+
+// Keeps the window at the layout's size in device pixels as the scale changes.
+void fitWindow(App& app, SDL_Window* w) {
+  const auto [dw, dh] = app.Layout(kLayoutW, kLayoutH, deviceScale(w));
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(w, &cw, &ch);
+  if (cw != dw || ch != dh) SDL_SetWindowSize(w, dw, dh);
+}
+
+Status runLoop(App& app, SDL_Window* window) {
+  auto out = presenterFor(window);
+  cursors pointer;
+  inputCollector collector;
+  std::string shownTitle;
+  using clock = std::chrono::steady_clock;
+  const auto tick = std::chrono::nanoseconds(1'000'000'000 / kTicksPerSecond);
+  auto next = clock::now();
+  for (;;) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) collector.event(e);
+    app.in = collector.take();
+    fitWindow(app, window);
+    loop verdict = loop::running;
+    guarded([&] { verdict = app.Update(); });
+    if (verdict == loop::terminate) return {};
+    pointer.show(app.handCursor);
+    if (app.title != shownTitle) {
+      shownTitle = app.title;
+      SDL_SetWindowTitle(window, shownTitle.c_str());
+    }
+    auto dst = out->begin();
+    if (!dst) return dst.error();
+    guarded([&] { app.Draw(*dst); });
+    if (auto st = out->end(); !st) return st;
+    // After a stall (a suspended laptop, a slow frame) carry on from now rather than racing
+    // through the missed ticks.
+    next += tick;
+    const auto now = clock::now();
+    if (next < now - 4 * tick) next = now;
+    std::this_thread::sleep_until(next);
+  }
+}
+
+}  // namespace
+
+int runWindow(App& app) {
+  // The release check comes with the sources unit and is started here.
+  if (!app.games) app.title = app.m.Title + " \u2014 trellic installer " + version;
+
+  if (auto st = startVideo(); !st) {
+    SDL_Quit();
+    fatal(st.error());
+  }
+  sdlSession session;
+  std::unique_ptr<SDL_Window, windowDestroy> window(
+      SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kLayoutW,
+                       kLayoutH, SDL_WINDOW_HIDDEN));
+  if (!window) fatal(sdlError("opening the window"));
+  fitWindow(app, window.get());
+  SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  SDL_ShowWindow(window.get());
+
+  if (auto st = runLoop(app, window.get()); !st) fatal(st.error());
+  return 0;
+}
+
+}  // namespace trellic
