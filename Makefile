@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test shots bench
+.PHONY: deps configure build run test shots bench test-windows
 
 deps:
 	bash scripts/install-deps.sh
@@ -30,3 +30,11 @@ shots: build
 
 bench: build
 	for b in $(BUILD)/bench/*_bench; do $$b; done
+
+# The Windows units cross-compiled with MinGW-w64 and tested under Wine (a prefix of its own in
+# the build folder, made on the first run).
+WINBUILD ?= build-windows
+test-windows: deps
+	cmake -S tests-windows -B $(WINBUILD) -G Ninja
+	cmake --build $(WINBUILD) -j $(JOBS)
+	bash tests-windows/run-tests.sh $(WINBUILD) -j $(JOBS)

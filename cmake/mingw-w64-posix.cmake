@@ -19,10 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# The pseudo console (CreatePseudoConsole) is declared only for Windows 10 1809 and later.
-add_compile_definitions(_WIN32_WINNT=0x0A00 NTDDI_VERSION=0x0A000006 WINVER=0x0A00
-                        UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-
 # Test programs run under Wine (wine64 from Debian's wine64 package).
 find_program(TRELLIC_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib/wine64 NO_DEFAULT_PATH)
 find_program(TRELLIC_WINE64 NAMES wine64 wine)

@@ -4,7 +4,9 @@
 namespace trellic {
 
 void alert(const std::string& text) {
-  ::MessageBoxW(nullptr, widen(text).c_str(), L"trellic installer", MB_ICONERROR | MB_OK);
+  // A NUL would end the box's text early anyway; the part before it is still worth showing.
+  auto body = toWide(std::string_view(text).substr(0, text.find('\0')));
+  ::MessageBoxW(nullptr, body->c_str(), L"trellic installer", MB_ICONERROR | MB_OK);
 }
 
 }  // namespace trellic

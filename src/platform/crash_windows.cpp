@@ -46,7 +46,7 @@ std::string frameText(void* pc) {
   std::snprintf(off, sizeof off, "+0x%llx",
                 static_cast<unsigned long long>(static_cast<char*>(pc) -
                                                 reinterpret_cast<char*>(module)));
-  return narrow(name) + off;
+  return fromWide(name) + off;
 }
 
 LONG WINAPI onException(EXCEPTION_POINTERS* info) {

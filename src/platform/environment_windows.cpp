@@ -5,12 +5,14 @@
 
 namespace trellic {
 
-// Children get the process environment block (SetEnvironmentVariableW); getenv and the C
-// runtime's own copy would go stale without the second call.
+// Children get the process environment block (SetEnvironmentVariableW); getenv reads the C
+// runtime's own copy, which would go stale without the second call.
 void setEnvironment(const std::string& name, const std::string& value) {
-  std::wstring n = widen(name), v = widen(value);
-  ::SetEnvironmentVariableW(n.c_str(), v.c_str());
-  ::_wputenv_s(n.c_str(), v.c_str());
+  auto n = toWide(name);
+  auto v = toWide(value);
+  if (!n || !v || n->empty()) return;
+  ::SetEnvironmentVariableW(n->c_str(), v->c_str());
+  ::_wputenv_s(n->c_str(), v->c_str());
 }
 
 }  // namespace trellic

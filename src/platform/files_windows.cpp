@@ -18,9 +18,20 @@ DWORD attributesFor(unsigned mode) {
   return readOnly(mode) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
-Handle openFile(const std::string& path, DWORD access, DWORD disposition, DWORD attributes) {
-  return Handle(::CreateFileW(widen(path).c_str(), access, kShareAll, nullptr, disposition,
-                              attributes, nullptr));
+// The wide form of a path, or the error "<op> <path>: invalid argument".
+Result<std::wstring> widePath(const std::string& op, const std::string& path) {
+  auto w = toWide(path);
+  if (!w) return windowsError(op, path, ERROR_INVALID_PARAMETER);
+  return w;
+}
+
+Result<Handle> openFile(const std::string& path, DWORD access, DWORD disposition,
+                        DWORD attributes) {
+  auto w = widePath("open", path);
+  if (!w) return w.error();
+  Handle h(::CreateFileW(w->c_str(), access, kShareAll, nullptr, disposition, attributes, nullptr));
+  if (!h.valid()) return windowsError("open", path, ::GetLastError());
+  return h;
 }
 
 Status writeAll(HANDLE h, std::string_view data, const std::string& path) {
@@ -40,6 +51,15 @@ std::string tempNameBeside(const std::string& path) {
          std::to_string(std::random_device{}());
 }
 
+Status writeTemp(const std::string& tmp, std::string_view data) {
+  auto h = openFile(tmp, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  if (!h) return h.error();
+  if (auto st = writeAll(h->get(), data, tmp); !st) return st;
+  if (!::FlushFileBuffers(h->get())) return windowsError("sync", tmp, ::GetLastError());
+  if (!::CloseHandle(h->release())) return windowsError("close", tmp, ::GetLastError());
+  return {};
+}
+
 }  // namespace
 
 Error sysError(const std::string& op, const std::string& path, int code) {
@@ -48,40 +68,37 @@ Error sysError(const std::string& op, const std::string& path, int code) {
 
 Status appendFile(const std::string& path, std::string_view data, unsigned mode) {
   // Append access alone makes every write land at the end, even with other writers.
-  Handle h = openFile(path, FILE_APPEND_DATA, OPEN_ALWAYS, attributesFor(mode));
-  if (!h.valid()) return windowsError("open", path, ::GetLastError());
+  auto h = openFile(path, FILE_APPEND_DATA, OPEN_ALWAYS, attributesFor(mode));
+  if (!h) return h.error();
   DWORD n = 0;
-  if (!::WriteFile(h.get(), data.data(), static_cast<DWORD>(data.size()), &n, nullptr)) {
+  if (!::WriteFile(h->get(), data.data(), static_cast<DWORD>(data.size()), &n, nullptr)) {
     return windowsError("write", path, ::GetLastError());
   }
   return {};
 }
 
 Status writeFileWhole(const std::string& path, std::string_view data, unsigned mode) {
-  Handle h = openFile(path, GENERIC_WRITE, CREATE_ALWAYS, attributesFor(mode));
-  if (!h.valid()) return windowsError("open", path, ::GetLastError());
-  if (auto st = writeAll(h.get(), data, path); !st) return st;
-  if (!::CloseHandle(h.release())) return windowsError("close", path, ::GetLastError());
+  auto h = openFile(path, GENERIC_WRITE, CREATE_ALWAYS, attributesFor(mode));
+  if (!h) return h.error();
+  if (auto st = writeAll(h->get(), data, path); !st) return st;
+  if (!::CloseHandle(h->release())) return windowsError("close", path, ::GetLastError());
   return {};
 }
 
 Status writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+  auto target = widePath("rename", path);
+  if (!target) return target.error();
   const std::string tmp = tempNameBeside(path);
-  Status st;
-  {
-    Handle h = openFile(tmp, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-    if (!h.valid()) return windowsError("open", tmp, ::GetLastError());
-    st = writeAll(h.get(), data, tmp);
-    if (st && !::FlushFileBuffers(h.get())) st = windowsError("sync", tmp, ::GetLastError());
-    if (st && !::CloseHandle(h.release())) st = windowsError("close", tmp, ::GetLastError());
-  }
-  // A read-only file cannot be replaced; the attribute goes on after the move.
-  if (st && !::MoveFileExW(widen(tmp).c_str(), widen(path).c_str(),
+  const std::wstring wideTmp = *toWide(tmp);
+  Status st = writeTemp(tmp, data);
+  // MoveFileEx with REPLACE_EXISTING swaps the whole file in one step; a read-only target
+  // refuses it, so the attribute goes on only after the move.
+  if (st && !::MoveFileExW(wideTmp.c_str(), target->c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     st = windowsError("rename", path, ::GetLastError());
   }
   if (!st) {
-    ::DeleteFileW(widen(tmp).c_str());
+    ::DeleteFileW(wideTmp.c_str());
     return st;
   }
   if (readOnly(mode)) return setMode(path, mode);
@@ -89,23 +106,28 @@ Status writeFileAtomic(const std::string& path, std::string_view data, unsigned 
 }
 
 Status setMode(const std::string& path, unsigned mode) {
-  std::wstring p = widen(path);
-  DWORD attrs = ::GetFileAttributesW(p.c_str());
+  auto p = widePath("chmod", path);
+  if (!p) return p.error();
+  DWORD attrs = ::GetFileAttributesW(p->c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) return windowsError("chmod", path, ::GetLastError());
   attrs = readOnly(mode) ? (attrs | FILE_ATTRIBUTE_READONLY) : (attrs & ~FILE_ATTRIBUTE_READONLY);
   if (attrs == 0) attrs = FILE_ATTRIBUTE_NORMAL;
-  if (!::SetFileAttributesW(p.c_str(), attrs)) return windowsError("chmod", path, ::GetLastError());
+  if (!::SetFileAttributesW(p->c_str(), attrs)) {
+    return windowsError("chmod", path, ::GetLastError());
+  }
   return {};
 }
 
 Status makeDirs(const std::string& path, unsigned mode) {
   std::string p = cleanPath(path);
   if (isDir(p)) return {};
+  auto w = widePath("mkdir", p);
+  if (!w) return w.error();
   std::string parent = dirName(p);
   if (parent != p && !isDir(parent)) {
     if (auto st = makeDirs(parent, mode); !st) return st;
   }
-  if (!::CreateDirectoryW(widen(p).c_str(), nullptr)) {
+  if (!::CreateDirectoryW(w->c_str(), nullptr)) {
     DWORD e = ::GetLastError();
     if (e != ERROR_ALREADY_EXISTS) return windowsError("mkdir", p, e);
   }
@@ -114,13 +136,13 @@ Status makeDirs(const std::string& path, unsigned mode) {
 }
 
 Result<std::string> readWholeFile(const std::string& path) {
-  Handle h = openFile(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (!h.valid()) return windowsError("open", path, ::GetLastError());
+  auto h = openFile(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (!h) return h.error();
   std::string out;
   char buf[65536];
   for (;;) {
     DWORD n = 0;
-    if (!::ReadFile(h.get(), buf, sizeof buf, &n, nullptr)) {
+    if (!::ReadFile(h->get(), buf, sizeof buf, &n, nullptr)) {
       return windowsError("read", path, ::GetLastError());
     }
     if (n == 0) break;

@@ -24,7 +24,7 @@ std::string tempDir() {
   std::wstring dir(buf, n);
   // "C:\Temp\" names the same folder as "C:\Temp"; only a drive root keeps its backslash.
   if (dir.size() > 3 && dir.back() == L'\\') dir.pop_back();
-  return narrow(dir);
+  return fromWide(dir);
 }
 
 std::vector<std::string> extraSteamRoots() { return {}; }

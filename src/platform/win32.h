@@ -11,11 +11,12 @@
 
 namespace trellic {
 
-// UTF-8 to UTF-16; malformed bytes become U+FFFD.
-std::wstring widen(std::string_view utf8);
+// UTF-8 to UTF-16 for a NUL-terminated system string: the error "invalid argument" when the
+// text holds a NUL, which would cut it short. Malformed bytes become U+FFFD.
+Result<std::wstring> toWide(std::string_view utf8);
 
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
-std::string narrow(std::wstring_view utf16);
+std::string fromWide(std::wstring_view utf16);
 
 // The system's message for a Windows error code, first letter in lower case, no final full
 // stop ("access is denied"); "error 1234" when the system has none.

@@ -3,24 +3,21 @@
 #include <cwctype>
 #include <vector>
 
+#include "platform/wide.h"
+
 namespace trellic {
 
-std::wstring widen(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int len = static_cast<int>(utf8.size());
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), len, nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), len, out.data(), n);
-  return out;
+// wchar_t is the UTF-16 code unit on Windows.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+Result<std::wstring> toWide(std::string_view utf8) {
+  auto u = utf16z(utf8);
+  if (!u) return u.error();
+  return std::wstring(reinterpret_cast<const wchar_t*>(u->data()), u->size());
 }
 
-std::string narrow(std::wstring_view utf16) {
-  if (utf16.empty()) return {};
-  const int len = static_cast<int>(utf16.size());
-  int n = ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), len, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), len, out.data(), n, nullptr, nullptr);
-  return out;
+std::string fromWide(std::wstring_view utf16) {
+  return fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
 std::string systemMessage(DWORD code) {
@@ -33,7 +30,7 @@ std::string systemMessage(DWORD code) {
   while (!text.empty() && (std::iswspace(text.back()) || text.back() == L'.')) text.pop_back();
   if (text.empty()) return "error " + std::to_string(code);
   text[0] = static_cast<wchar_t>(std::towlower(text[0]));
-  return narrow(text);
+  return fromWide(text);
 }
 
 Error windowsError(const std::string& op, const std::string& path, DWORD code) {
@@ -46,7 +43,7 @@ std::string environmentValue(const wchar_t* name) {
   for (;;) {
     DWORD n = ::GetEnvironmentVariableW(name, buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) return "";
-    if (n < buf.size()) return narrow(std::wstring_view(buf.data(), n));
+    if (n < buf.size()) return fromWide(std::wstring_view(buf.data(), n));
     buf.resize(n);
   }
 }
