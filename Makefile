@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test shots bench test-windows
+.PHONY: deps configure build run test shots bench test-asan test-tsan fuzz test-windows
 
 deps:
 	bash scripts/install-deps.sh
@@ -30,6 +30,26 @@ shots: build
 
 bench: build
 	for b in $(BUILD)/bench/*_bench; do $$b; done
+
+# AddressSanitizer with UndefinedBehaviorSanitizer over the whole test suite.
+test-asan: deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELLIC_BENCH=OFF -DTRELLIC_SANITIZE=address,undefined
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer over the tests that run threads.
+TSAN_TESTS ?= .
+test-tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELLIC_BENCH=OFF -DTRELLIC_SANITIZE=thread
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+# Every libFuzzer target for FUZZ_SECONDS each, from the committed seeds in fuzz/corpus/.
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF -DTRELLIC_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	bash scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 # The Windows units cross-compiled with MinGW-w64 and tested under Wine (a prefix of its own in
 # the build folder, made on the first run).

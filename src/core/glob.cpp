@@ -74,32 +74,45 @@ bool validPattern(runes p) {
   return true;
 }
 
-bool matchFrom(runes p, size_t pi, runes s, size_t si) {
-  while (pi < p.size()) {
-    char32_t c = p[pi];
-    if (c == U'*') {
-      while (pi < p.size() && p[pi] == U'*') ++pi;
-      if (pi == p.size()) return true;
-      for (size_t k = si; k <= s.size(); ++k) {
-        if (matchFrom(p, pi, s, k)) return true;
-      }
-      return false;
-    }
-    if (si >= s.size()) return false;
-    if (c == U'?') {
-      ++pi;
-    } else if (c == U'[') {
-      ++pi;
-      bool matched = false;
-      if (!matchClass(p, pi, s[si], matched) || !matched) return false;
-    } else {
-      if (c == U'\\' && !windows) ++pi;
-      if (p[pi] != s[si]) return false;
-      ++pi;
-    }
-    ++si;
+// Whether p[pi] (one element: a literal, "?" or a class) matches s[si]; advances pi past it.
+bool matchOne(runes p, size_t& pi, char32_t c) {
+  if (p[pi] == U'?') {
+    ++pi;
+    return true;
   }
-  return si == s.size();
+  if (p[pi] == U'[') {
+    ++pi;
+    bool matched = false;
+    return matchClass(p, pi, c, matched) && matched;
+  }
+  if (p[pi] == U'\\' && !windows) ++pi;
+  return p[pi++] == c;
+}
+
+// Classic wildcard matching with one backtracking point: only the latest "*" ever needs to
+// take one more character, so the time stays linear in the name for each "*".
+bool matchFrom(runes p, runes s) {
+  size_t pi = 0, si = 0;
+  size_t starP = std::u32string_view::npos, starS = 0;
+  while (si < s.size()) {
+    if (pi < p.size() && p[pi] == U'*') {
+      while (pi < p.size() && p[pi] == U'*') ++pi;
+      starP = pi;
+      starS = si;
+      continue;
+    }
+    size_t next = pi;
+    if (pi < p.size() && matchOne(p, next, s[si])) {
+      pi = next;
+      ++si;
+      continue;
+    }
+    if (starP == std::u32string_view::npos) return false;
+    pi = starP;
+    si = ++starS;
+  }
+  while (pi < p.size() && p[pi] == U'*') ++pi;
+  return pi == p.size();
 }
 
 bool hasWildcard(std::string_view part) {
@@ -119,6 +132,11 @@ void walk(const std::string& dir, const std::vector<std::string>& parts, size_t 
           std::vector<std::string>& out) {
   const std::string& part = parts[idx];
   std::vector<std::string> candidates;
+  if (part == "..") {
+    // A pattern never leads out of the folder it is given: manifests come from the network
+    // in the catalog mode, and launchers found this way are started.
+    return;
+  }
   if (!hasWildcard(part)) {
     candidates.push_back(part);
   } else {
@@ -143,7 +161,7 @@ void walk(const std::string& dir, const std::vector<std::string>& parts, size_t 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
   std::u32string p = toRunes(pattern), s = toRunes(name);
   if (!validPattern(p)) return false;
-  return matchFrom(p, 0, s, 0);
+  return matchFrom(p, s);
 }
 
 std::vector<std::string> glob(const std::string& dir, const std::string& pattern) {

@@ -134,12 +134,18 @@ std::string pathText(const fs::path& p) {
   return std::string(reinterpret_cast<const char*>(s.data()), s.size());
 }
 
+// No file name holds a NUL byte, and the system calls would cut the path there and answer for
+// another path.
+static bool holdsNul(std::string_view p) { return p.find('\0') != std::string_view::npos; }
+
 bool isDir(std::string_view p) {
+  if (holdsNul(p)) return false;
   std::error_code ec;
   return fs::is_directory(fsPath(p), ec);
 }
 
 bool fileExists(std::string_view p) {
+  if (holdsNul(p)) return false;
   std::error_code ec;
   auto st = fs::status(fsPath(p), ec);
   return !ec && fs::exists(st) && !fs::is_directory(st);

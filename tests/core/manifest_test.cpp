@@ -166,7 +166,7 @@ TEST(Glob, WalksDepthFirstInNameOrderAndReturnsOnlyFiles) {
   }
   std::filesystem::create_directories(root / "a" / "dir.txt");
   struct {
-    const char* pattern;
+    std::string pattern;
     std::vector<std::string> want;
   } cases[] = {
       {"*/*.txt", {"a/x.TXT", "a/y.txt", "b/x.txt"}},
@@ -185,6 +185,11 @@ TEST(Glob, WalksDepthFirstInNameOrderAndReturnsOnlyFiles) {
       {"c.txt", {"c.txt"}},
       {"*/*/x.txt", {"a/sub/x.txt"}},
       {"nope/*", {}},
+      {"a/../c.txt", {}},
+      {"*/../../*", {}},
+      {"./c.txt", {"c.txt"}},
+      {std::string("..\0/*", 5), {}},
+      {std::string("c.txt\0", 6), {}},
   };
   for (auto& c : cases) {
     EXPECT_EQ(relative(root, glob(root.string(), c.pattern)), c.want) << c.pattern;

@@ -1,0 +1,40 @@
+// Arbitrary patterns over a small fixed tree: every result is an existing file inside it.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/manifest.h"
+#include "core/paths.h"
+
+namespace {
+
+const std::string& tree() {
+  static const std::string root = [] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "glob-fuzz-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) __builtin_trap();
+    for (const char* f : {"a/x.txt", "a/Y.TXT", "a/b/c.dat", "Grelt (trellic).sh", "[x]", "é/ü"}) {
+      auto p = std::filesystem::path(tmpl) / f;
+      std::filesystem::create_directories(p.parent_path());
+      std::ofstream(p) << "x";
+    }
+    return tmpl;
+  }();
+  return root;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 256) return 0;
+  std::string pattern(reinterpret_cast<const char*>(data), size);
+  for (const std::string& p : trellic::glob(tree(), pattern)) {
+    if (p.compare(0, tree().size() + 1, tree() + "/") != 0) __builtin_trap();
+    if (!trellic::fileExists(p)) __builtin_trap();
+  }
+  (void)trellic::wildcardMatch(pattern, "Grelt (trellic).sh");
+  return 0;
+}
