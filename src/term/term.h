@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "term/cleaner.h"
 
 namespace term {
 

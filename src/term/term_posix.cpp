@@ -1,0 +1,552 @@
+// The terminal host on Linux and macOS: the child runs on a pseudo terminal as the leader of a
+// session and process group of its own, so that one signal to the group stops its whole tree.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "term/pty_posix.h"
+#include "term/term.h"
+
+extern char** environ;
+
+namespace term {
+namespace {
+
+constexpr unsigned short kColumns = 250;
+constexpr unsigned short kRows = 50;
+
+// Owns one file descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) reset(std::exchange(o.fd_, -1));
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+std::string errorText(int code) {
+  std::string msg = std::generic_category().message(code);
+  if (!msg.empty()) msg[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(msg[0])));
+  return msg;
+}
+
+// "<op>: <system message>", the system's usual lower-case wording.
+Error sysError(const std::string& op, int code) { return Error(op + ": " + errorText(code)); }
+
+Result<std::pair<Fd, Fd>> makePipe() {
+  int fds[2];
+  if (sys::cloexecPipe(fds) != 0) return sysError("pipe", errno);
+  return std::pair<Fd, Fd>(Fd(fds[0]), Fd(fds[1]));
+}
+
+Result<Fd> openNull() {
+  Fd fd(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!fd.valid()) return sysError("open /dev/null", errno);
+  return fd;
+}
+
+// ---- program lookup ----------------------------------------------------------------------
+
+std::string currentDir() {
+  std::string buf(PATH_MAX, '\0');
+  if (!::getcwd(buf.data(), buf.size())) return ".";
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+std::string joinPath(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  return a.back() == '/' ? a + b : a + "/" + b;
+}
+
+// The folder a relative name is taken against: `dir`, made absolute, because the child only
+// changes into `dir` after the program's path has been fixed.
+std::string baseDir(const std::string& dir) {
+  if (!dir.empty() && dir.front() == '/') return dir;
+  return dir.empty() ? currentDir() : joinPath(currentDir(), dir);
+}
+
+// An empty text when `path` is a file that may be executed, else the reason.
+std::string notExecutable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "stat " + path + ": " + errorText(errno);
+  if (S_ISDIR(st.st_mode) || (st.st_mode & 0111) == 0) return errorText(EACCES);
+  if (::access(path.c_str(), X_OK) != 0) return errorText(errno);
+  return "";
+}
+
+// The PATH search skips empty and relative entries: a program must never be picked up from
+// whatever folder the launcher happens to run in.
+Result<std::string> searchPath(const std::string& name) {
+  const char* env = std::getenv("PATH");
+  std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t from = 0;
+  while (from <= path.size()) {
+    std::size_t colon = path.find(':', from);
+    if (colon == std::string::npos) colon = path.size();
+    std::string entry = path.substr(from, colon - from);
+    from = colon + 1;
+    if (entry.empty() || entry.front() != '/') continue;
+    std::string candidate = joinPath(entry, name);
+    if (notExecutable(candidate).empty()) return candidate;
+  }
+  return Error("exec: \"" + name + "\": executable file not found in $PATH");
+}
+
+// A name with a slash is taken relative to `dir` unless absolute; a bare name along PATH.
+Result<std::string> lookPath(const std::string& name, const std::string& dir) {
+  if (name.find('/') == std::string::npos) {
+    if (name.empty()) return Error("exec: \"\": executable file not found in $PATH");
+    return searchPath(name);
+  }
+  std::string path = name.front() == '/' ? name : joinPath(baseDir(dir), name);
+  std::string why = notExecutable(path);
+  if (!why.empty()) return Error("exec: \"" + name + "\": " + why);
+  return path;
+}
+
+// ---- starting a child ----------------------------------------------------------------------
+
+// Texts prepared before fork, since the child may only make async-signal-safe calls.
+class Words {
+ public:
+  explicit Words(std::vector<std::string> words) : words_(std::move(words)) {
+    for (auto& w : words_) ptrs_.push_back(w.data());
+    ptrs_.push_back(nullptr);
+  }
+  char* const* get() const { return const_cast<char* const*>(ptrs_.data()); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> ptrs_;
+};
+
+// The environment with later entries winning over earlier ones of the same name.
+std::vector<std::string> dedupe(const std::vector<std::string>& env) {
+  std::map<std::string, std::size_t> last;
+  for (std::size_t i = 0; i < env.size(); ++i) last[env[i].substr(0, env[i].find('='))] = i;
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < env.size(); ++i) {
+    if (last[env[i].substr(0, env[i].find('='))] == i) out.push_back(env[i]);
+  }
+  return out;
+}
+
+struct Plan {
+  std::string path;
+  std::vector<std::string> args;  // without the program itself
+  std::string dir;
+  const std::vector<std::string>* env = nullptr;  // null: the launcher's own
+  int in = -1, out = -1, err = -1;                // the child's standard streams
+  bool newSession = false;
+  int terminal = -1;  // with newSession: becomes the controlling terminal
+};
+
+// What the child sends back when it could not become the program.
+struct Failure {
+  int stage;  // 0: changing the folder, 1: exec, 2: the terminal
+  int code;
+};
+
+[[noreturn]] void failInChild(int report, int stage) {
+  Failure f{stage, errno};
+  ssize_t ignored = ::write(report, &f, sizeof f);
+  (void)ignored;
+  ::_exit(127);
+}
+
+// Runs in the forked child: only async-signal-safe calls from here on.
+[[noreturn]] void becomeProgram(const Plan& plan, const char* path, char* const* argv,
+                                char* const* envp, int report) {
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
+  }
+  if (plan.newSession) ::setsid();
+  if (plan.terminal >= 0 && ::ioctl(plan.terminal, TIOCSCTTY, 0) != 0) failInChild(report, 2);
+  // Lift the sources above the standard numbers first, so no dup2 overwrites a later source.
+  int src[3] = {plan.in, plan.out, plan.err};
+  for (int& fd : src) {
+    if (fd >= 0 && fd < 3) fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  }
+  for (int target = 0; target < 3; ++target) {
+    if (src[target] >= 0 && ::dup2(src[target], target) < 0) failInChild(report, 2);
+  }
+  if (!plan.dir.empty() && ::chdir(plan.dir.c_str()) != 0) failInChild(report, 0);
+  ::execve(path, argv, envp);
+  failInChild(report, 1);
+}
+
+// Forks and execs `plan`. A failure of the exec itself comes back through a close-on-exec
+// pipe, so it is an error here instead of an exit code; the failed child is reaped.
+Result<pid_t> launch(const Plan& plan) {
+  std::vector<std::string> argv{plan.path};
+  argv.insert(argv.end(), plan.args.begin(), plan.args.end());
+  Words args(std::move(argv));
+  std::vector<std::string> envList;
+  if (plan.env) {
+    envList = dedupe(*plan.env);
+  } else {
+    for (char** e = environ; e && *e; ++e) envList.emplace_back(*e);
+  }
+  Words env(std::move(envList));
+
+  auto pipe = makePipe();
+  if (!pipe) return pipe.error();
+  auto& [readReport, writeReport] = *pipe;
+
+  pid_t pid = ::fork();
+  if (pid < 0) return sysError("fork/exec " + plan.path, errno);
+  if (pid == 0) becomeProgram(plan, plan.path.c_str(), args.get(), env.get(), writeReport.get());
+  writeReport.reset();
+
+  Failure f{};
+  ssize_t n;
+  do {
+    n = ::read(readReport.get(), &f, sizeof f);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return pid;
+  int status;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (f.stage == 0) return sysError("chdir " + plan.dir, f.code);
+  if (f.stage == 2) return sysError("fork/exec " + plan.path + ": terminal", f.code);
+  return sysError("fork/exec " + plan.path, f.code);
+}
+
+// 128 plus the signal's number for a child ended by a signal, as shells report it.
+std::int64_t exitCode(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 0;
+}
+
+std::int64_t reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 0;
+  }
+  return exitCode(status);
+}
+
+// ---- the pseudo terminal -----------------------------------------------------------------
+
+struct Terminal {
+  Fd master;
+  Fd slave;
+};
+
+Result<Terminal> openTerminal() {
+  Terminal t;
+  t.master = Fd(sys::openMaster());
+  if (!t.master.valid()) return sysError("open pseudo terminal", errno);
+  if (::grantpt(t.master.get()) != 0) return sysError("grantpt", errno);
+  if (::unlockpt(t.master.get()) != 0) return sysError("unlockpt", errno);
+  std::string name = sys::slaveName(t.master.get());
+  if (name.empty()) return sysError("ptsname", errno);
+  t.slave = Fd(::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!t.slave.valid()) return sysError("open " + name, errno);
+  struct winsize size {};
+  size.ws_col = kColumns;
+  size.ws_row = kRows;
+  if (::ioctl(t.slave.get(), TIOCSWINSZ, &size) != 0) return sysError("set terminal size", errno);
+  int flags = ::fcntl(t.master.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(t.master.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+    return sysError("set non-blocking", errno);
+  }
+  return t;
+}
+
+}  // namespace
+
+// ---- Proc --------------------------------------------------------------------------------
+
+// What the waiter and Kill share; it outlives the Proc when the waiter is still running.
+struct Child {
+  explicit Child(pid_t p) : pid(p) {}
+  const pid_t pid;
+  // Orders Kill against the waiter: the group is signalled only while the child is unreaped,
+  // so the number still names this child's group.
+  std::mutex mu;
+  bool ended = false;  // mu
+  bool done = false;   // mu; everything of the child has been released
+  std::int64_t code = 0;
+  std::condition_variable released;
+};
+
+struct Proc::Impl {
+  Fd terminal;   // the master: read for output, written for input
+  Fd exitWatch;  // becomes readable (end of pipe) once the child has exited
+  std::shared_ptr<Child> child;
+  bool exited = false;
+  bool atEnd = false;
+};
+
+namespace {
+
+// Waits for the exit without reaping, marks the child ended under its lock, then reaps it and
+// closes `exitSignal` so that a reader blocked on the terminal wakes up.
+void waitForExit(std::shared_ptr<Child> child, Fd exitSignal) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT) < 0 &&
+         errno == EINTR) {
+  }
+  {
+    std::lock_guard<std::mutex> lock(child->mu);
+    child->ended = true;
+  }
+  std::int64_t code = reap(child->pid);
+  exitSignal.reset();
+  {
+    std::lock_guard<std::mutex> lock(child->mu);
+    child->code = code;
+    child->done = true;
+  }
+  child->released.notify_all();
+}
+
+}  // namespace
+
+Proc::Proc(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Proc::~Proc() = default;
+
+Result<std::size_t> Proc::Read(char* p, std::size_t n) {
+  Impl& im = *impl_;
+  if (!im.terminal.valid()) return Error("read conout: file already closed");
+  if (im.atEnd) return Error("EOF");
+  for (;;) {
+    ssize_t got = ::read(im.terminal.get(), p, n);
+    if (got > 0) return static_cast<std::size_t>(got);
+    // EIO: every holder of the terminal has closed it.
+    if (got == 0 || errno == EIO || (errno == EAGAIN && im.exited)) {
+      im.atEnd = true;
+      return Error("EOF");
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return sysError("read conout", errno);
+    // A process the child started may keep the terminal open after the child has exited;
+    // the stream ends anyway once what is buffered has been read.
+    pollfd fds[2] = {{im.terminal.get(), POLLIN, 0}, {im.exitWatch.get(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return sysError("poll conout", errno);
+    if (fds[1].revents != 0) im.exited = true;
+  }
+}
+
+Result<std::size_t> Proc::Write(const char* p, std::size_t n) {
+  Impl& im = *impl_;
+  if (!im.terminal.valid()) return Error("write conin: file already closed");
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::write(im.terminal.get(), p + done, n - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno != EAGAIN) return sysError("write conin", errno);
+    pollfd fds[2] = {{im.terminal.get(), POLLOUT, 0}, {im.exitWatch.get(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return sysError("poll conin", errno);
+    if (fds[1].revents != 0) return Error("write conin: the program has ended");
+  }
+  return done;
+}
+
+std::int64_t Proc::Wait() {
+  Child& c = *impl_->child;
+  std::unique_lock<std::mutex> lock(c.mu);
+  c.released.wait(lock, [&] { return c.done; });
+  impl_->terminal.reset();
+  impl_->exitWatch.reset();
+  return c.code;
+}
+
+void Proc::Kill() {
+  Child& c = *impl_->child;
+  std::lock_guard<std::mutex> lock(c.mu);
+  if (c.ended) return;
+  ::kill(-c.pid, SIGKILL);
+}
+
+Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& name,
+                                    const std::vector<std::string>& args) {
+  auto path = lookPath(name, dir);
+  if (!path) return path.error();
+  auto term = openTerminal();
+  if (!term) return term.error();
+  auto watch = makePipe();
+  if (!watch) return watch.error();
+
+  Plan plan;
+  plan.path = *path;
+  plan.args = args;
+  plan.dir = dir;
+  plan.in = plan.out = plan.err = term->slave.get();
+  plan.newSession = true;
+  plan.terminal = term->slave.get();
+  auto pid = launch(plan);
+  if (!pid) return pid.error();
+  // Only the child holds the terminal now, so the output ends when its last holder closes it.
+  term->slave.reset();
+
+  auto child = std::make_shared<Child>(*pid);
+  try {
+    std::thread(waitForExit, child, std::move(watch->second)).detach();
+  } catch (const std::system_error& e) {
+    ::kill(-*pid, SIGKILL);
+    reap(*pid);
+    return Error(std::string("start the waiter: ") + e.what());
+  }
+  auto impl = std::make_unique<Proc::Impl>();
+  impl->terminal = std::move(term->master);
+  impl->exitWatch = std::move(watch->first);
+  impl->child = std::move(child);
+  auto proc = std::make_shared<Proc>(std::move(impl));
+  proc->Pid = *pid;
+  return proc;
+}
+
+// ---- Cmd ---------------------------------------------------------------------------------
+
+namespace {
+
+std::string exitError(std::int64_t code) { return "exit status " + std::to_string(code); }
+
+// Runs `cmd` with its output into `out` (or the null device) and waits for it.
+Result<std::int64_t> runCommand(const Cmd& cmd, std::string* out) {
+  auto path = lookPath(cmd.name, cmd.dir);
+  if (!path) return path.error();
+  auto null = openNull();
+  if (!null) return null.error();
+  Plan plan;
+  plan.path = *path;
+  plan.args = cmd.args;
+  plan.dir = cmd.dir;
+  plan.env = cmd.env ? &*cmd.env : nullptr;
+  plan.in = plan.out = plan.err = null->get();
+  Fd readEnd;
+  if (out) {
+    auto pipe = makePipe();
+    if (!pipe) return pipe.error();
+    readEnd = std::move(pipe->first);
+    auto pid = [&] {
+      Fd writeEnd = std::move(pipe->second);
+      plan.out = writeEnd.get();
+      return launch(plan);
+    }();
+    if (!pid) return pid.error();
+    char buf[4096];
+    for (;;) {
+      ssize_t n = ::read(readEnd.get(), buf, sizeof buf);
+      if (n > 0) {
+        out->append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    return reap(*pid);
+  }
+  auto pid = launch(plan);
+  if (!pid) return pid.error();
+  return reap(*pid);
+}
+
+class StartedPosix : public Started {
+ public:
+  explicit StartedPosix(pid_t pid) : pid_(pid) {}
+  std::int64_t Wait() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!reaped_) {
+      code_ = reap(pid_);
+      reaped_ = true;
+    }
+    return code_;
+  }
+
+ private:
+  pid_t pid_;
+  std::mutex mu_;
+  bool reaped_ = false;
+  std::int64_t code_ = 0;
+};
+
+}  // namespace
+
+Result<std::string> Cmd::Output() const {
+  std::string out;
+  auto code = runCommand(*this, &out);
+  if (!code) return code.error();
+  if (*code != 0) return Error(exitError(*code));
+  return out;
+}
+
+Status Cmd::Run() const {
+  auto code = runCommand(*this, nullptr);
+  if (!code) return code.error();
+  if (*code != 0) return Error(exitError(*code));
+  return {};
+}
+
+// The started program gets a session of its own: it lives on independent of the launcher and
+// of any terminal the launcher was started from.
+Result<std::shared_ptr<Started>> Cmd::StartDetached() const {
+  auto path = lookPath(name, dir);
+  if (!path) return path.error();
+  auto null = openNull();
+  if (!null) return null.error();
+  Plan plan;
+  plan.path = *path;
+  plan.args = args;
+  plan.dir = dir;
+  plan.env = env ? &*env : nullptr;
+  plan.in = plan.out = plan.err = null->get();
+  plan.newSession = true;
+  auto pid = launch(plan);
+  if (!pid) return pid.error();
+  return std::shared_ptr<Started>(std::make_shared<StartedPosix>(*pid));
+}
+
+std::vector<std::string> Environ() {
+  std::vector<std::string> out;
+  for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
+  return out;
+}
+
+}  // namespace term
