@@ -21,7 +21,8 @@ wine=$(command -v wine64 || true)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 mkdir -p "$WINEPREFIX"
-"$wineserver" -p
+# Fails harmlessly when a server for this prefix is already running.
+"$wineserver" -p 2>/dev/null || true
 trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true' EXIT
 
 start=$(date +%s)

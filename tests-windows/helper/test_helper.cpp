@@ -8,12 +8,18 @@
 //   sleep           sleeps for ten minutes
 //   fault KIND      installs the launcher's fault handlers, then faults ("access", "abort");
 //                   the handler prints "fault: <description>" and exits with 1
+//   startup         prints its start-up record's flags and show-window value in hex
+//
+// Copied under the name powershell.exe it stands in for PowerShell: it appends its arguments,
+// PICK_TITLE and TARGETS (hex, one line each, then a line "end") to the file named by
+// FAKE_LOG, prints the file named by FAKE_REPLY and exits with FAKE_STATUS (0 when unset).
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/crash.h"
@@ -98,9 +104,51 @@ int fault(const std::wstring& kind) {
   return 2;
 }
 
+int printStartup() {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  ::GetStartupInfoW(&si);
+  char line[64];
+  std::snprintf(line, sizeof line, "%lx %x\n", static_cast<unsigned long>(si.dwFlags),
+                static_cast<unsigned>(si.wShowWindow));
+  put(line);
+  return 0;
+}
+
+std::wstring ownName() {
+  wchar_t self[MAX_PATH];
+  DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return std::filesystem::path(std::wstring(self, n)).filename().wstring();
+}
+
+std::string envHex(const wchar_t* name) {
+  const wchar_t* v = ::_wgetenv(name);
+  return v ? hex(trellic::fromWide(v)) : "unset";
+}
+
+int fakePowershell(int argc, wchar_t** argv) {
+  if (const wchar_t* log = ::_wgetenv(L"FAKE_LOG")) {
+    std::ofstream f(std::filesystem::path(log), std::ios::binary | std::ios::app);
+    for (int i = 1; i < argc; ++i) f << hex(trellic::fromWide(argv[i])) << '\n';
+    f << "PICK_TITLE " << envHex(L"PICK_TITLE") << '\n';
+    f << "TARGETS " << envHex(L"TARGETS") << '\n';
+    f << "end\n";
+  }
+  if (const wchar_t* reply = ::_wgetenv(L"FAKE_REPLY")) {
+    std::ifstream f(std::filesystem::path(reply), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    put(text);
+  }
+  const wchar_t* status = ::_wgetenv(L"FAKE_STATUS");
+  return status ? static_cast<int>(std::wcstoul(status, nullptr, 10)) : 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (::CompareStringOrdinal(ownName().c_str(), -1, L"powershell.exe", -1, TRUE) == CSTR_EQUAL) {
+    return fakePowershell(argc, argv);
+  }
   std::wstring mode = argc >= 2 ? argv[1] : L"";
   if (mode == L"argv") return printArgs(argc, argv);
   if (mode == L"env" && argc >= 3) return printEnv(argv[2]);
@@ -115,7 +163,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (mode == L"sleep") sleepLong();
   if (mode == L"fault" && argc >= 3) return fault(argv[2]);
+  if (mode == L"startup") return printStartup();
   put("usage: trellic_test_helper argv ... | env NAME | exit N | tree FILE | leave FILE | sleep | "
-      "fault access|abort\n");
+      "fault access|abort | startup\n");
   return 2;
 }

@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "platform/files.h"
 #include "support/sandbox.h"
+#include "support/wine.h"
 
 using namespace trellic;
 using testing_support::freshDir;
@@ -97,7 +98,18 @@ TEST(WriteFileWhole, TruncatesAndReadWholeFileReadsEveryByte) {
   EXPECT_EQ(*back, data);
 }
 
+TEST(AppendFile, CreatesTheFileAndAddsAtItsEnd) {
+  fs::path file = freshDir("Größe ✓") / "launcher.log";
+  ASSERT_TRUE(appendFile(text(file), "first\n", 0644));
+  ASSERT_TRUE(appendFile(text(file), "second\n", 0644));
+  EXPECT_EQ(readFile(file), "first\nsecond\n");
+}
+
 TEST(AppendFile, EntriesFromManyThreadsStayWhole) {
+  if (testing_support::underWine()) {
+    GTEST_SKIP() << "Wine writes through an append-only handle at the end it saw last, so "
+                    "concurrent appends can overlap there; Windows appends each write whole";
+  }
   fs::path file = freshDir("log") / "launcher.log";
   constexpr int threads = 6, each = 150;
   std::vector<std::thread> pool;
