@@ -14,7 +14,9 @@ struct tm localParts(std::time_t t) {
 }
 
 // Seconds east of UTC at `t`: the local wall-clock fields read back as if they were UTC.
-long utcOffset(std::time_t t, struct tm local) { return static_cast<long>(_mkgmtime(&local) - t); }
+long utcOffset(std::time_t t, struct tm local) {
+  return static_cast<long>(_mkgmtime(&local) - t);
+}
 
 }  // namespace
 

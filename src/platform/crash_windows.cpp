@@ -12,16 +12,26 @@ void (*faultHandler)(const std::string&) = nullptr;
 
 const char* exceptionName(DWORD code) {
   switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION: return "access violation";
-    case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
-    case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
-    case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer divide by zero";
-    case EXCEPTION_INT_OVERFLOW: return "integer overflow";
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return "array bounds exceeded";
-    case EXCEPTION_IN_PAGE_ERROR: return "in-page error";
-    case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
-    case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data";
-    default: return "exception";
+    case EXCEPTION_ACCESS_VIOLATION:
+      return "access violation";
+    case EXCEPTION_STACK_OVERFLOW:
+      return "stack overflow";
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+      return "illegal instruction";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+      return "integer divide by zero";
+    case EXCEPTION_INT_OVERFLOW:
+      return "integer overflow";
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+      return "array bounds exceeded";
+    case EXCEPTION_IN_PAGE_ERROR:
+      return "in-page error";
+    case EXCEPTION_PRIV_INSTRUCTION:
+      return "privileged instruction";
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+      return "misaligned data";
+    default:
+      return "exception";
   }
 }
 
@@ -43,9 +53,9 @@ std::string frameText(void* pc) {
     name.remove_prefix(slash + 1);
   }
   char off[32];
-  std::snprintf(off, sizeof off, "+0x%llx",
-                static_cast<unsigned long long>(static_cast<char*>(pc) -
-                                                reinterpret_cast<char*>(module)));
+  std::snprintf(
+      off, sizeof off, "+0x%llx",
+      static_cast<unsigned long long>(static_cast<char*>(pc) - reinterpret_cast<char*>(module)));
   return fromWide(name) + off;
 }
 

@@ -12,7 +12,9 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-bool readOnly(unsigned mode) { return (mode & 0200) == 0; }
+bool readOnly(unsigned mode) {
+  return (mode & 0200) == 0;
+}
 
 DWORD attributesFor(unsigned mode) {
   return readOnly(mode) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;

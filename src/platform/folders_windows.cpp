@@ -27,6 +27,8 @@ std::string tempDir() {
   return fromWide(dir);
 }
 
-std::vector<std::string> extraSteamRoots() { return {}; }
+std::vector<std::string> extraSteamRoots() {
+  return {};
+}
 
 }  // namespace trellic

@@ -1,9 +1,8 @@
-#include "platform/win32.h"
-
 #include <cwctype>
 #include <vector>
 
 #include "platform/wide.h"
+#include "platform/win32.h"
 
 namespace trellic {
 
@@ -17,7 +16,8 @@ Result<std::wstring> toWide(std::string_view utf8) {
 }
 
 std::string fromWide(std::wstring_view utf16) {
-  return fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
+  return fromUtf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
 std::string systemMessage(DWORD code) {

@@ -46,7 +46,9 @@ manifest grelt() {
   return m;
 }
 
-std::string text(const fs::path& p) { return pathText(p); }
+std::string text(const fs::path& p) {
+  return pathText(p);
+}
 
 TEST(FindGame, TakesTheFirstRegistryValueThatNamesTheGameCleaned) {
   fs::path empty = freshDir("empty");
@@ -60,10 +62,9 @@ TEST(FindGame, TakesTheFirstRegistryValueThatNamesTheGameCleaned) {
   key.set(L"InstallDir", messy);
 
   manifest m = grelt();
-  m.Game.Registry = {"HKCU\\Software\\Plenwick\\Grelt\\Missing",
-                     "hkcu\\Software\\Plenwick\\Grelt\\InstallDir",
-                     "HKCU\\Software\\Plenwick\\Grelt\\Empty",
-                     "HKCU\\Software\\Plenwick\\Grelt\\InstallDir"};
+  m.Game.Registry = {
+      "HKCU\\Software\\Plenwick\\Grelt\\Missing", "hkcu\\Software\\Plenwick\\Grelt\\InstallDir",
+      "HKCU\\Software\\Plenwick\\Grelt\\Empty", "HKCU\\Software\\Plenwick\\Grelt\\InstallDir"};
   EXPECT_EQ(m.findGame(), (found{text(game), "Found on this computer"}));
 }
 
@@ -85,8 +86,8 @@ TEST(FindGame, LooksInTheSteamLibrariesThatSteamPathLists) {
 
   manifest m = grelt();
   m.Game.Steam = "Grelt";
-  EXPECT_EQ(m.findGame(), (found{text(lib / "steamapps" / "common" / "Grelt"),
-                                 "Found in your Steam library"}));
+  EXPECT_EQ(m.findGame(),
+            (found{text(lib / "steamapps" / "common" / "Grelt"), "Found in your Steam library"}));
   // A registry value that names the game wins over the library.
   fs::path installed = freshDir("installed");
   writeFile(installed / "GRELT.EXE", "");

@@ -145,7 +145,8 @@ TEST_F(FakePowershell, ShortcutsGetEveryLauncherAndTheOutcomeIsInTheMessageLine)
 
   fs::remove(dir_ / "powershell.exe");
   app.desktop();
-  EXPECT_EQ(app.msg.rfind("Could not make the shortcuts: exec: \"powershell\": ", 0), 0u) << app.msg;
+  EXPECT_EQ(app.msg.rfind("Could not make the shortcuts: exec: \"powershell\": ", 0), 0u)
+      << app.msg;
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // File writes with UTF-8 paths through the wide functions, on a real disk.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "core/paths.h"
-#include "platform/files.h"
 #include "support/sandbox.h"
 #include "support/wine.h"
 
@@ -20,7 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text(const fs::path& p) { return pathText(p); }
+std::string text(const fs::path& p) {
+  return pathText(p);
+}
 
 std::vector<std::string> names(const fs::path& dir) {
   std::vector<std::string> out;
@@ -76,8 +79,8 @@ TEST(FileErrors, NameTheOperationAndThePathAndWriteNothing) {
       {"append into a missing folder", appendFile(missing, "x", 0644), "open " + missing},
       {"read of a missing file", readWholeFile(missing).status(), "open " + missing + ": "},
       {"mode of a missing file", setMode(missing, 0644), "chmod " + missing + ": "},
-      {"a NUL in the name", writeFileWhole(text(dir) + "\\a" + std::string(1, '\0') + "b", "x", 0644),
-       "open "},
+      {"a NUL in the name",
+       writeFileWhole(text(dir) + "\\a" + std::string(1, '\0') + "b", "x", 0644), "open "},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(c.st) << c.what;
@@ -115,7 +118,8 @@ TEST(AppendFile, EntriesFromManyThreadsStayWhole) {
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
-      std::string entry = "entry of thread " + std::to_string(t) + " " + std::string(40 + t, 'a' + t) + "\n";
+      std::string entry =
+          "entry of thread " + std::to_string(t) + " " + std::string(40 + t, 'a' + t) + "\n";
       for (int i = 0; i < each; ++i) ASSERT_TRUE(appendFile(text(file), entry, 0644));
     });
   }

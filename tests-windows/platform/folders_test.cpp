@@ -1,11 +1,12 @@
 // The user's folders from the environment and the system.
+#include "platform/folders.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/paths.h"
 #include "platform/environment.h"
-#include "platform/folders.h"
 #include "support/sandbox.h"
 
 using namespace trellic;
@@ -14,7 +15,9 @@ using testing_support::setEnv;
 
 namespace {
 
-std::string under(const char* sub) { return pathText(sandboxRoot() / sub); }
+std::string under(const char* sub) {
+  return pathText(sandboxRoot() / sub);
+}
 
 TEST(Folders, ComeFromAppDataUserProfileAndTheTemporaryFolder) {
   auto cfg = configDir();

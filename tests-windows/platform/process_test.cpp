@@ -22,7 +22,9 @@ using testing_support::unhex;
 
 namespace {
 
-std::wstring helper(const std::wstring& args) { return L"\"" + helperPath() + L"\" " + args; }
+std::wstring helper(const std::wstring& args) {
+  return L"\"" + helperPath() + L"\" " + args;
+}
 
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
@@ -47,8 +49,8 @@ TEST(SetEnvironment, ReachesTheRuntimeTheSystemAndEveryChild) {
 // The local time in the text, less its offset, is the same instant again.
 TEST(Clock, Rfc3339TextNamesTheSameInstant) {
   const std::regex form(R"((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(Z|([+-])(\d\d):(\d\d)))");
-  for (std::time_t t : {std::time_t(0), std::time_t(1700000000), std::time_t(1719835200),
-                        std::time(nullptr)}) {
+  for (std::time_t t :
+       {std::time_t(0), std::time_t(1700000000), std::time_t(1719835200), std::time(nullptr)}) {
     std::string s = rfc3339Local(t);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(s, m, form)) << s;

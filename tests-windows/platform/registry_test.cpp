@@ -1,11 +1,12 @@
 // Registry values read through regValue, against real keys. HKEY_CURRENT_USER is redirected
 // to a key of the test's own for the whole program, so nothing of the user's is touched.
+#include "platform/registry.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
-#include "platform/registry.h"
 #include "platform/win32.h"
 #include "support/registry_sandbox.h"
 
@@ -42,8 +43,8 @@ TEST_F(RegValue, ReadsStringValuesAndRefusesEverythingElse) {
       {key + "Expand", "%SystemRoot%\\Grelt"},  // unexpanded
       {key + "Cut", "before"},                  // ends at the first NUL
       {key + "Long", std::string(3000, 'x')},
-      {key, "the key's default"},               // empty value name
-      {key + "Number", ""},                     // REG_DWORD is no text
+      {key, "the key's default"},  // empty value name
+      {key + "Number", ""},        // REG_DWORD is no text
       {key + "Missing", ""},
       {"HKCU\\Software\\Grelt Test\\Nowhere\\Text", ""},
       {"HKEY_CURRENT_USER\\Software\\Grelt Test\\Größe\\Text", ""},

@@ -14,7 +14,9 @@ using trellic::fromWide;
 
 namespace {
 
-std::wstring probePath() { return testing_support::programDir() + L"\\trellic_gui_probe.exe"; }
+std::wstring probePath() {
+  return testing_support::programDir() + L"\\trellic_gui_probe.exe";
+}
 
 class VersionRecord : public ::testing::Test {
  protected:
@@ -78,7 +80,8 @@ TEST(Manifest, DeclaresDpiAwarenessPrivilegesSystemsAndCommonControls) {
   for (const char* part : {
            "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
            "permonitorv2,system</dpiAwareness>",
-           "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+           "<dpiAware "
+           "xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
            "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
            "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
            "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
@@ -86,7 +89,8 @@ TEST(Manifest, DeclaresDpiAwarenessPrivilegesSystemsAndCommonControls) {
            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and later
            "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
            // argv and the narrow functions speak UTF-8 from Windows 10 1903 on
-           "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>",
+           "<activeCodePage "
+           "xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>",
        }) {
     EXPECT_NE(xml.find(part), std::string::npos) << part;
   }

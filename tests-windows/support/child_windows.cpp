@@ -21,8 +21,8 @@ ranChild runCommandLine(const std::wstring& commandLine) {
   si.hStdInput = nullptr;
   PROCESS_INFORMATION pi{};
   std::wstring cmd = commandLine;
-  BOOL ok = ::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                             nullptr, nullptr, &si, &pi);
+  BOOL ok = ::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &si, &pi);
   ::CloseHandle(writeEnd);
   if (!ok) {
     ::CloseHandle(readEnd);
@@ -42,7 +42,9 @@ ranChild runCommandLine(const std::wstring& commandLine) {
   return r;
 }
 
-std::wstring helperPath() { return programDir() + L"\\trellic_test_helper.exe"; }
+std::wstring helperPath() {
+  return programDir() + L"\\trellic_test_helper.exe";
+}
 
 std::string unhex(const std::string& hex) {
   auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };

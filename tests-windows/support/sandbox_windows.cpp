@@ -25,9 +25,9 @@ fs::path makeRoot() {
   wchar_t buf[MAX_PATH + 1];
   DWORD n = ::GetTempPathW(MAX_PATH + 1, buf);
   if (n == 0 || n > MAX_PATH) std::abort();
-  fs::path dir = fs::path(std::wstring(buf, n)) /
-                 ("trellic-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                  std::to_string(std::random_device{}()));
+  fs::path dir =
+      fs::path(std::wstring(buf, n)) / ("trellic-test-" + std::to_string(::GetCurrentProcessId()) +
+                                        "-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
   return dir;
 }
@@ -37,7 +37,9 @@ void removeRoot() {
   fs::remove_all(sandboxRoot(), ec);
 }
 
-std::string utf8(const fs::path& p) { return trellic::pathText(p); }
+std::string utf8(const fs::path& p) {
+  return trellic::pathText(p);
+}
 
 std::wstring wide(const char* s) {
   int n = ::MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
@@ -117,9 +119,9 @@ std::wstring programDir() {
 }  // namespace testing_support
 
 int main(int argc, char** argv) {
-  // Wine hands a pseudo console's output on only to children of a process whose own standard
-  // handles are console handles; a test program run by CTest has pipes there. Windows itself
-  // needs nothing of the kind, and the launcher never does this.
+  // Under Wine a child on a pseudo console that takes over its parent's standard handles gets
+  // the console's only when the parent's own are console handles, and a test program run by
+  // CTest has pipes there. Windows needs nothing of the kind, and the launcher never does this.
   if (testing_support::underWine()) {
     ::FreeConsole();
     ::AllocConsole();

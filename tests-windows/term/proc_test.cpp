@@ -2,6 +2,7 @@
 // command line each child receives.
 #include <gtest/gtest.h>
 #include <windows.h>
+
 // After windows.h, which it needs.
 #include <shellapi.h>
 
@@ -30,7 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string helper() { return fromWide(testing_support::helperPath()); }
+std::string helper() {
+  return fromWide(testing_support::helperPath());
+}
 
 struct ran {
   std::string text;  // the output, cleaned of terminal sequences
@@ -98,8 +101,7 @@ bool readPids(const fs::path& file, pair& out) {
 }
 
 bool endsWithin(HANDLE process, std::chrono::seconds limit) {
-  return ::WaitForSingleObject(process, static_cast<DWORD>(limit.count() * 1000)) ==
-         WAIT_OBJECT_0;
+  return ::WaitForSingleObject(process, static_cast<DWORD>(limit.count() * 1000)) == WAIT_OBJECT_0;
 }
 
 DWORD exitCode(HANDLE process) {
@@ -157,7 +159,8 @@ TEST(PseudoConsole, AProgramThatIsNotThereFailsAndLeavesNoHandleOpen) {
   std::string dir = pathText(testing_support::freshDir("missing"));
   DWORD before = 0, after = 0;
   ::GetProcessHandleCount(::GetCurrentProcess(), &before);
-  for (const char* name : {"no-such-program-anywhere", "tools\\no-such-program", "C:\\no\\such.exe"}) {
+  for (const char* name :
+       {"no-such-program-anywhere", "tools\\no-such-program", "C:\\no\\such.exe"}) {
     auto p = term::Start(dir, name, {});
     ASSERT_FALSE(p) << name;
     EXPECT_EQ(p.error().text().rfind("exec: \"" + std::string(name) + "\": ", 0), 0u)
@@ -271,7 +274,8 @@ TEST(CommandLine, SplitsBackThroughCommandLineToArgvW) {
   }
 }
 
-std::vector<std::string> childArgv(const std::string& program, const std::vector<std::string>& args) {
+std::vector<std::string> childArgv(const std::string& program,
+                                   const std::vector<std::string>& args) {
   std::vector<std::string> all{"argv"};
   all.insert(all.end(), args.begin(), args.end());
   auto out = term::Command(program, all).Output();
