@@ -83,13 +83,19 @@ std::string readToEnd(term::Proc& p) {
   return out + c.Flush();
 }
 
-// Reads until `marker` has arrived; returns the cleaned text so far.
-std::string readUntil(term::Proc& p, const std::string& marker) {
+// Reads until every marker has arrived; returns the cleaned text so far.
+std::string readUntil(term::Proc& p, const std::vector<std::string>& markers) {
   Deadline deadline(120s);
   term::Cleaner c;
   std::string out;
   char buf[4096];
-  while (out.find(marker) == std::string::npos) {
+  auto missing = [&] {
+    for (const auto& m : markers) {
+      if (out.find(m) == std::string::npos) return true;
+    }
+    return false;
+  };
+  while (missing()) {
     auto n = p.Read(buf, sizeof buf);
     if (!n) break;
     out += c.Clean(std::string_view(buf, *n));
@@ -247,9 +253,9 @@ TEST(Proc, WriteSendsKeystrokes) {
 }
 
 TEST(Proc, KillStopsTheChildAndEveryDescendant) {
-  auto p = start(freshDir(), "bash", {"-c", helper + " tree 3 & echo bash $$; wait"});
+  auto p = start(freshDir(), "bash", {"-c", helper + " tree 3 & echo bash $$ end; wait"});
   ASSERT_TRUE(p);
-  std::string out = readUntil(*p, "ready");
+  std::string out = readUntil(*p, {"ready", " end"});
   auto pids = numbersAfter(out, "pids");
   auto shell = numbersAfter(out, "bash");
   ASSERT_EQ(pids.size(), 4u) << visible(out);
@@ -267,7 +273,7 @@ TEST(Proc, KillStopsTheChildAndEveryDescendant) {
 TEST(Proc, KillTwiceAndFromTwoThreadsAtOnce) {
   auto p = start(freshDir(), helper, {"tree", "2"});
   ASSERT_TRUE(p);
-  auto pids = numbersAfter(readUntil(*p, "ready"), "pids");
+  auto pids = numbersAfter(readUntil(*p, {"ready"}), "pids");
   ASSERT_EQ(pids.size(), 3u);
   std::thread a([&] { p->Kill(); });
   std::thread b([&] { p->Kill(); });

@@ -1,0 +1,111 @@
+// The code host's addresses, the small lookups, and the reading of release lists.
+#include <chrono>
+#include <cstdlib>
+
+#include "core/json_read.h"
+#include "fetch/fetch.h"
+#include "fetch/http.h"
+
+namespace trellic {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string setting(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  std::string base = v && *v ? v : fallback;
+  while (base.ends_with('/')) base.pop_back();
+  return base;
+}
+
+std::string releaseListURL(const std::string& repo) {
+  return apiBase() + "/repos/" + repo + "/releases?per_page=5";
+}
+
+// Reads the whole body of a 200 reply; the same errors as `get`, with `timeout`.
+Result<std::string> getWithin(const std::string& url, std::chrono::milliseconds timeout) {
+  std::string body;
+  http::reply r = http::send(url, {.timeout = timeout, .stop = {}}, [&](std::string_view piece) {
+    body.append(piece);
+    return Status();
+  });
+  switch (r.k) {
+    case http::reply::kind::done:
+      return body;
+    case http::reply::kind::status:
+      return Error(url + ": " + r.status);
+    default:
+      return *r.err;
+  }
+}
+
+struct releaseEntry {
+  std::string tag;
+  std::string url;
+  bool draft = false;
+};
+
+// One release object; a field of the wrong type is left empty, as is an element that isn't
+// an object, so one odd entry doesn't hide the others.
+releaseEntry readRelease(const jsonread::json& v) {
+  releaseEntry r;
+  if (!v.is_object()) return r;
+  (void)jsonread::eachField(v, {"tag_name", "html_url", "draft"},
+                            [&](std::string_view key, const jsonread::json& x) {
+                              if (key == "draft") {
+                                if (x.is_boolean()) r.draft = x.get<bool>();
+                              } else if (x.is_string()) {
+                                (key == "tag_name" ? r.tag : r.url) = x.get<std::string>();
+                              }
+                              return Status();
+                            });
+  return r;
+}
+
+}  // namespace
+
+std::string apiBase() {
+  return setting("TRELLIC_API_BASE", "https://api.github.com");
+}
+std::string rawBase() {
+  return setting("TRELLIC_RAW_BASE", "https://raw.githubusercontent.com");
+}
+std::string archiveBase() {
+  return setting("TRELLIC_ARCHIVE_BASE", "https://github.com");
+}
+
+Result<std::string> get(const std::string& url) {
+  return getWithin(url, 20s);
+}
+
+releaseLink newer(std::string_view list, const std::string& running) {
+  auto doc = jsonread::parse(list);
+  if (!doc || !doc->is_array()) return {};
+  for (const auto& v : *doc) {
+    releaseEntry r = readRelease(v);
+    if (r.draft) continue;
+    if (r.tag == running) return {};
+    return {r.tag, r.url};
+  }
+  return {};
+}
+
+releaseLink latest(const std::string& repo, const std::string& running) {
+  auto body = getWithin(releaseListURL(repo), 5s);
+  if (!body) return {};
+  return newer(*body, running);
+}
+
+Result<releaseInfo> release(const std::string& repo) {
+  auto list = get(releaseListURL(repo));
+  if (!list) return list.error();
+  std::string tag = newer(*list, "").tag;
+  if (tag.empty()) return Error(repo + " has no release yet");
+  auto text = get(rawBase() + "/" + repo + "/" + tag + "/launcher/launcher.json");
+  if (!text) return text.error();
+  auto m = loadManifest(*text);
+  if (!m) return m.error();
+  return releaseInfo{tag, std::move(*m)};
+}
+
+}  // namespace trellic

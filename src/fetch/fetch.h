@@ -1,0 +1,89 @@
+#pragma once
+// Everything the launcher asks of the code host: source archives downloaded and unpacked into
+// the root folder, the launcher's own release check, and the release lookup of the catalog.
+//
+// All requests are plain anonymous GETs through libcurl: redirects followed (at most 10, http
+// and https only), the system's certificate store, and the usual proxy variables (http_proxy,
+// https_proxy, no_proxy, ...) honoured by libcurl itself.
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/manifest.h"
+#include "core/result.h"
+
+struct zip;  // libzip's archive (zip_t)
+
+namespace trellic {
+
+class App;
+
+// The code host's base addresses, without a trailing slash. Each is the environment variable
+// TRELLIC_API_BASE, TRELLIC_RAW_BASE or TRELLIC_ARCHIVE_BASE when set and not empty (tests and
+// mirrors), else the code host's public address. Read on every call.
+std::string apiBase();
+std::string rawBase();
+std::string archiveBase();
+
+// Downloads `repo` (owner/name) at `ref` as a zip archive and unpacks it into `dest`, dropping
+// the archive's top folder. A `dest` holding a ".git" folder is a working copy and is left
+// alone without any request. No time-out; a stop requested on `ctx` aborts the transfer
+// promptly. The archive passes through a temporary "trellic-*.zip" in the system's temporary
+// folder that never outlives the call. Errors: a transport error as it is, "downloading
+// <repo>: <status line>" for a status other than 200, "downloading <repo>: <cause>" when the
+// body can't be copied (a stop included), or the unpacking's error.
+Status fetch(std::stop_token ctx, const std::string& repo, const std::string& ref,
+             const std::string& dest);
+
+// Unpacks the archive at `zipPath` into `dest`: each entry's name loses its first element;
+// folders get 0755, files 0644 plus the entry's execute bits (also when they existed before);
+// symbolic links are skipped; nothing is deleted. An entry that would land outside `dest`
+// stops the unpack with "<entry name>: a path outside the folder" before anything of it is
+// written; what was written before stays. Neither the archive nor an entry is held in memory.
+Status unzip(const std::string& zipPath, const std::string& dest);
+
+// Streams entry `index` of `archive` into the file `p`, created with `mode` or truncated, then
+// gives `p` exactly the bits `mode`. A copy error leaves the partly written file.
+Status extract(zip* archive, std::uint64_t index, const std::string& p, unsigned mode);
+
+// One GET with a 20-second limit for the whole exchange; the whole body of a 200 reply, else
+// "<url>: <status line>" or the transport error. For small documents only.
+Result<std::string> get(const std::string& url);
+
+// A release to announce or to build: its tag and the address of its web page.
+struct releaseLink {
+  std::string tag;
+  std::string url;
+  bool operator==(const releaseLink&) const = default;
+};
+
+// The first published (non-draft) release of a release list (JSON), unless its tag is exactly
+// `running` (the launcher's version); two empty texts otherwise, also for a list that doesn't
+// decode.
+releaseLink newer(std::string_view list, const std::string& running);
+
+// Asks the code host for the newest releases of `repo` (5 seconds at most) and returns
+// `newer` of the reply; two empty texts on every failure.
+releaseLink latest(const std::string& repo, const std::string& running);
+
+// A project's newest published release and the manifest stored at its tag.
+struct releaseInfo {
+  std::string tag;
+  manifest m;
+};
+
+// The release lookup of the catalog: the newest published tag of `repo` and the manifest
+// "launcher/launcher.json" at that tag. Errors: `get`'s, "<repo> has no release yet", or the
+// manifest's decoding error.
+Result<releaseInfo> release(const std::string& repo);
+
+// Starts the release check on a guarded background task when this build makes one: `ver`
+// begins with "v", no screenshot mode, and not the catalog mode. The task stores the result of
+// `latest` for the manifest's repository in `newTag` and `newURL` under `mu`. Returns whether
+// the task was started.
+bool startReleaseCheck(App& app, const std::string& ver);
+bool startReleaseCheck(App& app);
+
+}  // namespace trellic

@@ -1,0 +1,55 @@
+#pragma once
+// The files the download and the unpacker write, each owned by one object that closes it on
+// every way out.
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace trellic {
+
+// A file opened for writing from its start.
+class outFile {
+ public:
+  // Creates `path` with `mode` (before the system's mask) or truncates it when it exists.
+  static Result<outFile> create(const std::string& path, unsigned mode);
+
+  outFile(outFile&& o) noexcept;
+  outFile& operator=(outFile&&) = delete;
+  outFile(const outFile&) = delete;
+  ~outFile();
+
+  Status write(std::string_view data);
+  // Gives the open file exactly the bits `mode`.
+  Status setMode(unsigned mode);
+  // Closes the file and reports the close's failure; the destructor closes silently.
+  Status close();
+  const std::string& path() const { return path_; }
+
+ private:
+  outFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::string path_;
+};
+
+// A new file in the system's temporary folder, named after `pattern` with its "*" replaced by
+// a unique random text ("trellic-*.zip"). The destructor closes it and then deletes it.
+class tempFile {
+ public:
+  static Result<tempFile> create(std::string_view pattern);
+
+  tempFile(tempFile&& o) noexcept;
+  tempFile& operator=(tempFile&&) = delete;
+  tempFile(const tempFile&) = delete;
+  ~tempFile();
+
+  Status write(std::string_view data);
+  const std::string& path() const { return path_; }
+
+ private:
+  tempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace trellic

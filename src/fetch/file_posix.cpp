@@ -1,0 +1,80 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "core/paths.h"
+#include "fetch/file.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+
+namespace trellic {
+namespace {
+
+Status writeAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return sysError("write", path, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<outFile> outFile::create(const std::string& path, unsigned mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return sysError("open", path, errno);
+  return outFile(fd, path);
+}
+
+outFile::outFile(outFile&& o) noexcept : fd_(std::exchange(o.fd_, -1)), path_(std::move(o.path_)) {}
+
+outFile::~outFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status outFile::write(std::string_view data) {
+  return writeAll(fd_, data, path_);
+}
+
+Status outFile::setMode(unsigned mode) {
+  if (::fchmod(fd_, mode) != 0) return sysError("chmod", path_, errno);
+  return {};
+}
+
+Status outFile::close() {
+  if (::close(std::exchange(fd_, -1)) != 0) return sysError("close", path_, errno);
+  return {};
+}
+
+Result<tempFile> tempFile::create(std::string_view pattern) {
+  size_t star = pattern.rfind('*');
+  std::string prefix(pattern.substr(0, star == std::string_view::npos ? pattern.size() : star));
+  std::string suffix(star == std::string_view::npos ? "" : pattern.substr(star + 1));
+  std::string path = joinPath(tempDir(), prefix + "XXXXXX" + suffix);
+  int fd = ::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) return sysError("open", path, errno);
+  return tempFile(fd, std::move(path));
+}
+
+tempFile::tempFile(tempFile&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)), path_(std::move(o.path_)) {}
+
+tempFile::~tempFile() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(path_.c_str());
+}
+
+Status tempFile::write(std::string_view data) {
+  return writeAll(fd_, data, path_);
+}
+
+}  // namespace trellic

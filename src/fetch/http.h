@@ -1,0 +1,49 @@
+#pragma once
+// One GET through libcurl, shared by the archive download and the small lookups. The body of
+// a 200 reply is handed on piece by piece; any other status ends the transfer before its body
+// is read, so callers never see an error page.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace trellic::http {
+
+struct limits {
+  // The whole exchange, body included; zero means no limit.
+  std::chrono::milliseconds timeout{0};
+  // A stop requested here aborts the transfer at once.
+  std::stop_token stop;
+};
+
+// How one GET ended.
+struct reply {
+  enum class kind {
+    done,       // a 200 whose whole body was delivered
+    status,     // a final reply other than 200; `status` names it
+    body,       // a 200 whose body broke off; `err` says why (a stop included)
+    transport,  // no final reply at all; `err` says why
+  };
+  kind k = kind::transport;
+  std::string status;  // "404 Not Found"
+  std::optional<Error> err;
+};
+
+// Called with each piece of a 200 reply's body; an error stops the transfer and becomes the
+// reply's `err` unchanged.
+using bodySink = std::function<Status(std::string_view)>;
+
+reply send(const std::string& url, const limits& lim, const bodySink& sink);
+
+// "<code> <reason>": the standard reason phrase, so the text is the same over HTTP/2, where
+// servers send none; `serverPhrase` (or the code alone) for codes without a standard phrase.
+std::string statusLine(long code, std::string_view serverPhrase = {});
+
+// The error text of a stopped transfer.
+inline constexpr std::string_view cancelledText = "cancelled";
+
+}  // namespace trellic::http

@@ -1,0 +1,28 @@
+// The once-per-start check for a newer release of the launcher, announced by the header band.
+#include <mutex>
+
+#include "core/app.h"
+#include "core/fatal.h"
+#include "core/stamps.h"
+#include "fetch/fetch.h"
+
+namespace trellic {
+
+bool startReleaseCheck(App& app, const std::string& ver) {
+  // Unstamped development builds, the screenshot mode and the catalog make no request.
+  if (!ver.starts_with('v') || !app.shots.empty() || app.games) return false;
+  // Read on the UI thread; the task touches only the fields guarded by `mu`.
+  goGuarded([&app, repo = app.m.Repo, ver] {
+    releaseLink found = latest(repo, ver);
+    std::lock_guard lock(app.mu);
+    app.newTag = std::move(found.tag);
+    app.newURL = std::move(found.url);
+  });
+  return true;
+}
+
+bool startReleaseCheck(App& app) {
+  return startReleaseCheck(app, version);
+}
+
+}  // namespace trellic

@@ -1,0 +1,40 @@
+#pragma once
+// Zip archives made on the spot for tests, with Unix modes as an archiver on Linux writes them.
+//
+//   testing_support::makeZip(path, {
+//       zipItem::dir("top/"),
+//       zipItem::file("top/run.sh", "#!/bin/sh\n", 0755),
+//       zipItem::link("top/current", "run.sh"),
+//   });
+//
+// Names are stored exactly as given, so fixtures may hold names that no well-behaved archiver
+// would write ("top/../../evil"). Errors throw, which fails the running test.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct zipItem {
+  enum class kind { file, dir, link };
+  std::string name;
+  std::string data;  // a file's contents, or a link's target
+  unsigned mode = 0644;
+  kind k = kind::file;
+
+  static zipItem file(std::string name, std::string data, unsigned mode = 0644) {
+    return {std::move(name), std::move(data), mode, kind::file};
+  }
+  static zipItem dir(std::string name) { return {std::move(name), "", 0755, kind::dir}; }
+  static zipItem link(std::string name, std::string target) {
+    return {std::move(name), std::move(target), 0777, kind::link};
+  }
+};
+
+// Writes a new archive at `path` holding `items` in order (deflated).
+void makeZip(const std::filesystem::path& path, const std::vector<zipItem>& items);
+
+// The bytes of such an archive.
+std::string zipBytes(const std::vector<zipItem>& items);
+
+}  // namespace testing_support
