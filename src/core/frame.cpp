@@ -23,7 +23,9 @@ constexpr color headerBand = {11, 14, 20, 255};
 constexpr const char* defaultTitle = "plenwick trellics";
 constexpr const char* subtitle = "Rebuilt for your computer from your own copy of the game.";
 
-int truncInt(double v) { return static_cast<int>(std::trunc(v)); }
+int truncInt(double v) {
+  return static_cast<int>(std::trunc(v));
+}
 
 struct cairoDestroy {
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }

@@ -100,9 +100,8 @@ std::string runFolderDialog(const std::string& title) {
 }
 
 void App::pickFolder(const std::string& heading, std::function<void(const std::string&)> then) {
-  goGuarded([this, heading, then = std::move(then)] {
-    answer(*this, runFolderDialog(heading), then);
-  });
+  goGuarded(
+      [this, heading, then = std::move(then)] { answer(*this, runFolderDialog(heading), then); });
 }
 
 void App::chooseGame() {

@@ -18,7 +18,8 @@ bool onPath(const std::string& name) {
     std::string folder(rest.substr(0, colon));
     std::string file = (folder.empty() ? std::string(".") : folder) + "/" + name;
     struct stat sb {};
-    if (::stat(file.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) && ::access(file.c_str(), X_OK) == 0) {
+    if (::stat(file.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) &&
+        ::access(file.c_str(), X_OK) == 0) {
       return true;
     }
     if (colon == std::string_view::npos) return false;
@@ -35,6 +36,8 @@ term::Cmd folderDialog(const std::string& title) {
   return zenityPicker(title, term::Environ());
 }
 
-std::string dialogReply(std::string_view reply) { return std::string(reply); }
+std::string dialogReply(std::string_view reply) {
+  return std::string(reply);
+}
 
 }  // namespace trellic

@@ -7,6 +7,8 @@ term::Cmd folderDialog(const std::string& title) {
 }
 
 // The path comes as base64 so that no console code page can mangle its letters.
-std::string dialogReply(std::string_view reply) { return decodeBase64(reply); }
+std::string dialogReply(std::string_view reply) {
+  return decodeBase64(reply);
+}
 
 }  // namespace trellic

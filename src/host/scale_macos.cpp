@@ -3,6 +3,8 @@
 
 namespace trellic {
 
-double deviceScale(SDL_Window*) { return 1.0; }
+double deviceScale(SDL_Window*) {
+  return 1.0;
+}
 
 }  // namespace trellic

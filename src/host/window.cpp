@@ -47,7 +47,9 @@ struct surfaceDestroy {
 };
 using cairoSurface = std::unique_ptr<cairo_surface_t, surfaceDestroy>;
 
-Error sdlError(const std::string& what) { return Error(what + ": " + SDL_GetError()); }
+Error sdlError(const std::string& what) {
+  return Error(what + ": " + SDL_GetError());
+}
 
 // Cairo's 32-bit formats are native-endian words, as SDL's packed 8888 formats are.
 bool cairoFormatOf(Uint32 sdlFormat, cairo_format_t& out) {
@@ -80,8 +82,9 @@ class surfacePresenter final : public presenter {
     surface_ = SDL_GetWindowSurface(window_);  // valid until the window's size changes
     if (!surface_) return sdlError("window surface");
     cairo_format_t fmt;
-    if (!cairoFormatOf(surface_->format->format, fmt)) return Error("window surface: pixel format " +
-                                                              std::string(SDL_GetPixelFormatName(surface_->format->format)));
+    if (!cairoFormatOf(surface_->format->format, fmt))
+      return Error("window surface: pixel format " +
+                   std::string(SDL_GetPixelFormatName(surface_->format->format)));
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return sdlError("window surface");
     if (!image_ || pixels_ != surface_->pixels || w_ != surface_->w || h_ != surface_->h) {
       pixels_ = surface_->pixels;
@@ -116,7 +119,10 @@ class texturePresenter final : public presenter {
 
   Result<cairo_surface_t*> begin() override {
     if (!renderer_) {
-      renderer_.reset(SDL_CreateRenderer(window_, -1, 0));
+      // The software renderer converts into the window's own surface; a GPU one is the last
+      // resort for its memory cost.
+      renderer_.reset(SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE));
+      if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_, -1, 0));
       if (!renderer_) return sdlError("renderer");
     }
     int w = 0, h = 0;

@@ -2,16 +2,16 @@
 // The text renderer: fonts parsed from bytes in memory with FreeType, shaped with HarfBuzz and
 // drawn through Cairo's FreeType backend. A `face` is a font at one device pixel size; it keeps
 // the runs it has shaped, so a screen that draws the same strings every frame shapes them once.
+#include <cairo.h>
+
 #include <chrono>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <cairo.h>
 
 #include "core/result.h"
 

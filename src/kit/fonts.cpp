@@ -44,7 +44,8 @@ Result<cairo_font_face_t*> cairoFaceOf(const unsigned char* bytes, std::size_t n
   }
   if (FT_Error e = FT_New_Memory_Face(h->lib, bytes, static_cast<FT_Long>(n), 0, &h->face)) {
     releaseFt(h);
-    return Error("font " + name + ": not a font FreeType can read (error " + std::to_string(e) + ")");
+    return Error("font " + name + ": not a font FreeType can read (error " + std::to_string(e) +
+                 ")");
   }
   cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(h->face, 0);
   if (cairo_font_face_set_user_data(cf, &ftHandlesKey, h, releaseFt) != CAIRO_STATUS_SUCCESS) {
@@ -133,7 +134,8 @@ const shapedRun& face::shape(std::string_view line) {
   run.glyphs.reserve(n);
   double pen = 0;
   for (unsigned i = 0; i < n; ++i) {
-    run.glyphs.push_back({info[i].codepoint, pen + pos[i].x_offset / 64.0, -pos[i].y_offset / 64.0});
+    run.glyphs.push_back(
+        {info[i].codepoint, pen + pos[i].x_offset / 64.0, -pos[i].y_offset / 64.0});
     pen += pos[i].x_advance / 64.0;
   }
   hb_buffer_destroy(buf);
@@ -186,7 +188,8 @@ face& App::getFace(double size, int kind) {
 
 void App::text(cairo_t* dst, const std::string& s, double x, double y, double size, int kind,
                color c) {
-  if (rec) rec->push_back({.k = drawOp::Text, .s = s, .x = x, .y = y, .size = size, .font = kind, .c = c});
+  if (rec)
+    rec->push_back({.k = drawOp::Text, .s = s, .x = x, .y = y, .size = size, .font = kind, .c = c});
   face& f = getFace(size, kind);
   cairo_set_source_rgba(dst, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
   // Every line starts at the same height: callers break text with `wrap` and place each line.

@@ -38,14 +38,18 @@ void setColor(cairo_t* cr, color c) {
 }
 
 // Device coordinates travel as 32-bit floats, as the shapes' vertices do.
-double narrow(double v) { return static_cast<float>(v); }
+double narrow(double v) {
+  return static_cast<float>(v);
+}
 
 void circlePath(cairo_t* cr, double cx, double cy, double radius) {
   cairo_new_sub_path(cr);
   cairo_arc(cr, cx, cy, radius, 0, 2 * std::numbers::pi);
 }
 
-int truncInt(double v) { return static_cast<int>(std::trunc(v)); }
+int truncInt(double v) {
+  return static_cast<int>(std::trunc(v));
+}
 
 // The pointer in layout units, as clicks see it.
 std::pair<int, int> pointerCell(const input& in, double k) {
@@ -72,23 +76,27 @@ void App::rect(cairo_t* dst, double x, double y, double w, double h, color c) {
 }
 
 void App::round(cairo_t* dst, double x, double y, double w, double h, double r, color c) {
-  if (rec) rec->push_back({.k = drawOp::Round, .s = {}, .x = x, .y = y, .w = w, .h = h, .r = r, .c = c});
-  // A flipped box is the same box; keeping every sub-path in one direction keeps the union whole.
+  if (rec)
+    rec->push_back({.k = drawOp::Round, .s = {}, .x = x, .y = y, .w = w, .h = h, .r = r, .c = c});
+  // A flipped box is the same box.
   if (w < 0) x += w, w = -w;
   if (h < 0) y += h, h = -h;
   const double d = std::max(0.0, std::min({r, h / 2, w / 2}));
-  // A cross that covers all but the corners, and a circle in each corner, filled as one union
-  // so the seams between the pieces are not blended twice.
-  cairo_rectangle(dst, narrow((x + d) * k), narrow(y * k), narrow((w - 2 * d) * k), narrow(h * k));
-  cairo_rectangle(dst, narrow(x * k), narrow((y + d) * k), narrow(w * k), narrow((h - 2 * d) * k));
-  if (d > 0) {
-    const double rad = narrow(d * k);
-    circlePath(dst, narrow((x + d) * k), narrow((y + d) * k), rad);
-    circlePath(dst, narrow((x + w - d) * k), narrow((y + d) * k), rad);
-    circlePath(dst, narrow((x + d) * k), narrow((y + h - d) * k), rad);
-    circlePath(dst, narrow((x + w - d) * k), narrow((y + h - d) * k), rad);
+  // The union of a cross that covers all but the corners and a circle in each corner is the
+  // outline below; filled as one shape it needs one pass and no seams get blended twice.
+  const double x0 = narrow(x * k), y0 = narrow(y * k), x1 = narrow((x + w) * k),
+               y1 = narrow((y + h) * k), rad = narrow(d * k);
+  if (rad > 0) {
+    constexpr double quarter = std::numbers::pi / 2;
+    cairo_new_sub_path(dst);
+    cairo_arc(dst, narrow((x + w - d) * k), narrow((y + d) * k), rad, -quarter, 0);
+    cairo_arc(dst, narrow((x + w - d) * k), narrow((y + h - d) * k), rad, 0, quarter);
+    cairo_arc(dst, narrow((x + d) * k), narrow((y + h - d) * k), rad, quarter, 2 * quarter);
+    cairo_arc(dst, narrow((x + d) * k), narrow((y + d) * k), rad, 2 * quarter, 3 * quarter);
+    cairo_close_path(dst);
+  } else {
+    cairo_rectangle(dst, x0, y0, x1 - x0, y1 - y0);
   }
-  cairo_set_fill_rule(dst, CAIRO_FILL_RULE_WINDING);
   setColor(dst, c);
   cairo_fill(dst);
 }
@@ -101,7 +109,9 @@ void App::dot(cairo_t* dst, double x, double y, color c) {
 }
 
 void App::line(cairo_t* dst, double x0, double y0, double x1, double y1, double w, color c) {
-  if (rec) rec->push_back({.k = drawOp::Line, .s = {}, .x = x0, .y = y0, .w = x1, .h = y1, .r = w, .c = c});
+  if (rec)
+    rec->push_back(
+        {.k = drawOp::Line, .s = {}, .x = x0, .y = y0, .w = x1, .h = y1, .r = w, .c = c});
   cairo_move_to(dst, narrow(x0 * k), narrow(y0 * k));
   cairo_line_to(dst, narrow(x1 * k), narrow(y1 * k));
   cairo_set_line_width(dst, narrow(w * k));
@@ -127,8 +137,17 @@ void App::button(cairo_t* dst, double x, double y, double w, double h, const std
   const double size = h >= 50 ? 18 : 15;
   const int kind = primary ? 1 : 0;
   if (rec)
-    rec->push_back({.k = drawOp::Button, .s = label, .x = x, .y = y, .w = w, .h = h, .size = size,
-                    .font = kind, .c = fill, .primary = primary, .on = on});
+    rec->push_back({.k = drawOp::Button,
+                    .s = label,
+                    .x = x,
+                    .y = y,
+                    .w = w,
+                    .h = h,
+                    .size = size,
+                    .font = kind,
+                    .c = fill,
+                    .primary = primary,
+                    .on = on});
   round(dst, x, y, w, h, 8, fill);
   const double tw = width(label, size, kind);
   // Centred on the assumption that a line box is 1.25 × size high.
@@ -137,7 +156,8 @@ void App::button(cairo_t* dst, double x, double y, double w, double h, const std
 }
 
 void App::card(cairo_t* dst, double y, double h, const std::string& label) {
-  if (rec) rec->push_back({.k = drawOp::Card, .s = label, .x = 36, .y = y, .w = 828, .h = h, .c = panel});
+  if (rec)
+    rec->push_back({.k = drawOp::Card, .s = label, .x = 36, .y = y, .w = 828, .h = h, .c = panel});
   round(dst, 36, y, 828, h, 10, panel);
   text(dst, label, 56, y + 16, 12, 1, dim);
 }

@@ -1,6 +1,9 @@
+// windows.h first: the other system headers rely on its definitions.
+// clang-format off
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+// clang-format on
 
 #include "platform/shell.h"
 #include "platform/wide.h"
@@ -14,8 +17,7 @@ namespace {
 class ComApartment {
  public:
   ComApartment()
-      : ours_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE) ==
-              S_OK) {}
+      : ours_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE) == S_OK) {}
   ~ComApartment() {
     if (ours_) CoUninitialize();
   }
@@ -29,9 +31,9 @@ class ComApartment {
 // The system's text for an error code, without the trailing line break.
 std::string systemMessage(DWORD code) {
   wchar_t* buf = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
   if (n == 0 || buf == nullptr) return "winapi error #" + std::to_string(code);
   std::u16string text(reinterpret_cast<const char16_t*>(buf), n);
   LocalFree(buf);
@@ -39,7 +41,9 @@ std::string systemMessage(DWORD code) {
   return fromUtf16(text);
 }
 
-const wchar_t* wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+const wchar_t* wide(const std::u16string& s) {
+  return reinterpret_cast<const wchar_t*>(s.c_str());
+}
 
 }  // namespace
 

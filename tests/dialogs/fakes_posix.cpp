@@ -1,9 +1,8 @@
-#include "fakes.h"
-
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include "fakes.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +34,9 @@ Desktop::Desktop() : dir(testing_support::freshDir("bin")) {
   testing_support::setEnv("PATH", dir.c_str());
 }
 
-Desktop::~Desktop() { testing_support::setEnv("PATH", oldPath_.c_str()); }
+Desktop::~Desktop() {
+  testing_support::setEnv("PATH", oldPath_.c_str());
+}
 
 void Desktop::add(const std::string& name) {
   writeFile(dir / name, script);
@@ -64,7 +65,9 @@ std::vector<std::string> Desktop::args(const std::string& name) {
   return out;
 }
 
-std::string Desktop::title(const std::string& name) { return readFile(dir / (name + ".title")); }
+std::string Desktop::title(const std::string& name) {
+  return readFile(dir / (name + ".title"));
+}
 
 std::string Desktop::pwd(const std::string& name) {
   std::string p = readFile(dir / (name + ".pwd"));

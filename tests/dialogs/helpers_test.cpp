@@ -88,9 +88,9 @@ TEST(Base64, DecodesStandardPaddedTextAndKeepsWhatDecodedBeforeAFault) {
       {"QUJD", "ABC"},
       {"QzpcVXNlcnNcSsO8cmdlblxTcGllbGU=", "C:\\Users\\J\xc3\xbcrgen\\Spiele"},
       {"QUJD\r\nREVG", "ABCDEF"},
-      {"QUJDRA", "ABC"},        // unpadded last group
-      {"QUJD!EFG", "ABC"},      // a letter outside the alphabet
-      {"QQ==QUJD", "A"},        // padding ends the text
+      {"QUJDRA", "ABC"},    // unpadded last group
+      {"QUJD!EFG", "ABC"},  // a letter outside the alphabet
+      {"QQ==QUJD", "A"},    // padding ends the text
       {"=QUJ", ""},
       {"8J+Ogg==", "\xf0\x9f\x8e\x82"},
   };
@@ -114,7 +114,8 @@ TEST(Commands, TheWindowsDialogAndShortcutScriptsGetTheirVariablesLast) {
   EXPECT_EQ(pick.env->back(), "PICK_TITLE=Where to build it");
   EXPECT_EQ(pick.env->size(), env.size() + 1);
 
-  term::Cmd links = powershellShortcuts({"C:\\b\\Grelt (trellic).cmd", "C:\\b\\Grelt 3DS.bat"}, env);
+  term::Cmd links =
+      powershellShortcuts({"C:\\b\\Grelt (trellic).cmd", "C:\\b\\Grelt 3DS.bat"}, env);
   EXPECT_EQ(links.name, "powershell");
   ASSERT_EQ(links.args.size(), 3u);
   EXPECT_EQ(links.args[1], "-Command");
@@ -125,7 +126,8 @@ TEST(Commands, TheWindowsDialogAndShortcutScriptsGetTheirVariablesLast) {
 TEST(Commands, DialogTitlesStayOneWordEach) {
   const std::string title = "--help; $(rm -rf /) \"x\"";
   term::Cmd z = zenityPicker(title, {});
-  EXPECT_EQ(z.args, (std::vector<std::string>{"--file-selection", "--directory", "--title=" + title}));
+  EXPECT_EQ(z.args,
+            (std::vector<std::string>{"--file-selection", "--directory", "--title=" + title}));
   term::Cmd k = kdialogPicker(title, {});
   EXPECT_EQ(k.args, (std::vector<std::string>{"--title=" + title, "--getexistingdirectory"}));
   EXPECT_EQ(k.env->back(), "PICK_TITLE=" + title);

@@ -50,7 +50,8 @@ TEST(Open, ShellOpenReportsAMissingOrRefusingOpener) {
 TEST(Open, DoesNotWaitForAnOpenerThatStaysWithTheOpenedProgram) {
   fakes::Desktop desk;
   fs::path pidFile = desk.dir / "pid";
-  writeFile(desk.dir / "stays", "#!/bin/sh\necho $$ > \"" + pidFile.string() + "\"\nexec /bin/sleep 120\n");
+  writeFile(desk.dir / "stays",
+            "#!/bin/sh\necho $$ > \"" + pidFile.string() + "\"\nexec /bin/sleep 120\n");
   fs::permissions(desk.dir / "stays", fs::perms(0755));
 
   EXPECT_TRUE(openWith("stays", "/x", "", std::chrono::milliseconds(300)));

@@ -1,0 +1,126 @@
+// Draw of a whole frame with warm caches (faces made, runs shaped), at scale 1 and 2: the header
+// band over each screen, and the header under a scene that leans on every part of the kit.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/app.h"
+#include "core/embedded.h"
+
+namespace {
+
+using namespace trellic;
+
+struct frame {
+  explicit frame(double k) {
+    if (!loadFonts(app).ok()) std::abort();
+    auto mf = loadManifest(embeddedText(embedded_manifest, embedded_manifest_size));
+    if (mf) app.m = *mf;
+    const auto [w, h] = app.Layout(900, 580, k);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    app.in.px = 300 * k;
+    app.in.py = 530 * k;
+    app.st.Game = "/home/someone/Games/Grelt";
+    app.st.Root = "/home/someone/trellics";
+    app.found = "Found in your Steam library";
+    app.msg = "Could not start it: exec: \"bash\": executable file not found in $PATH";
+    app.newTag = "v0.2.0";
+    app.step = 3;
+    app.steps = 7;
+    app.stepText = "Compiling the engine";
+    app.launchers = {"/home/someone/trellics/grelt/build/Play Grelt.sh"};
+    app.lines.clear();
+    for (int i = 0; i < 40; ++i)
+      app.lines.push_back("[" + std::to_string(i % 7 + 1) + "/7] cc -O2 -c src/module" +
+                          std::to_string(i) + ".c -o build/module" + std::to_string(i) + ".o");
+  }
+  ~frame() { cairo_surface_destroy(surface); }
+  frame(const frame&) = delete;
+  frame& operator=(const frame&) = delete;
+
+  App app;
+  cairo_surface_t* surface = nullptr;
+};
+
+void kitScene(App& app, cairo_t* cr) {
+  app.card(cr, 130, 150, "YOUR GAME");
+  app.dot(cr, 66, 180, good);
+  app.text(cr, app.found, 80, 170, 15, 0, ink);
+  double y = 200;
+  for (const auto& l : app.wrap("The launcher fetches the sources, runs the setup script and keeps "
+                                "a log of everything it prints, so a failed build can be read "
+                                "again later.",
+                                14, 0, 760)) {
+    app.text(cr, l, 56, y, 14, 0, dim);
+    y += 18;
+  }
+  app.text(cr, app.fit(app.st.Game + "/a rather long folder name/and one more", 13, 2, 300), 56,
+           250, 13, 2, dim);
+  for (int i = 0; i < 6; ++i) {
+    app.round(cr, 36 + i * 140, 300, 128, 60, 10, panel);
+    app.text(cr, app.fit("Choice number " + std::to_string(i), 15, 1, 110), 48 + i * 140, 312, 15,
+             1, ink);
+    app.text(cr, "a short note", 48 + i * 140, 334, 12, 0, dim);
+  }
+  app.round(cr, 36, 380, 828, 10, 100, panel);
+  app.round(cr, 36, 380, 400, 10, 100, app.accent);
+  for (int i = 0; i < 6; ++i) app.text(cr, app.lines[i], 36, 400 + i * 17, 12, 2, dim);
+  app.button(cr, 36, 518, 160, 40, "Back", false, true, [] {});
+  app.button(cr, 220, 518, 160, 40, "Choose folder", false, true, [] {});
+  app.button(cr, 500, 518, 160, 40, "Open the folder", false, false, [] {});
+  app.button(cr, 704, 510, 160, 54, "Build 2", true, true, [] {});
+}
+
+void BM_DrawScreen(benchmark::State& state) {
+  frame f(static_cast<double>(state.range(0)));
+  f.app.scr = static_cast<screen>(state.range(1));
+  if (f.app.scr == scrPick) {
+    auto games = decodeCatalog(embeddedText(embedded_catalog, embedded_catalog_size));
+    if (games) {
+      f.app.isBuilt.assign(games->size(), false);
+      f.app.games = std::move(*games);
+    }
+  }
+  f.app.Draw(f.surface);  // warm the caches
+  for (auto _ : state) {
+    f.app.Draw(f.surface);
+    cairo_surface_flush(f.surface);
+  }
+}
+
+void BM_DrawKitScene(benchmark::State& state) {
+  frame f(static_cast<double>(state.range(0)));
+  auto drawAll = [&] {
+    f.app.Draw(f.surface);
+    cairo_t* cr = cairo_create(f.surface);
+    kitScene(f.app, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(f.surface);
+  };
+  drawAll();
+  for (auto _ : state) drawAll();
+}
+
+void screens(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"k", "screen"});
+  for (int k : {1, 2})
+    for (int scr = scrStart; scr <= scrPick; ++scr) b->Args({k, scr});
+}
+
+BENCHMARK(BM_DrawScreen)
+    ->Apply(screens)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawKitScene)
+    ->ArgName("k")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace

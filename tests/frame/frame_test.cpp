@@ -1,0 +1,301 @@
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/stamps.h"
+#include "kit/canvas.h"
+
+namespace {
+
+using kit_testing::canvas;
+using namespace trellic;
+
+// One frame as the host runs it: Draw, then whatever a screen would draw, then the next Update
+// with this tick's input.
+struct frameLoop : canvas {
+  using canvas::canvas;
+
+  template <class F>
+  void draw(F&& screen) {
+    app.Draw(surface);
+    screen();
+  }
+  loop tick(bool pressed = false) {
+    app.in.pressed = pressed;
+    const loop r = app.Update();
+    app.in.pressed = false;
+    return r;
+  }
+  loop clickAt(double x, double y) {
+    pointAt(x, y);
+    return tick(true);
+  }
+};
+
+TEST(Click, FirstRegisteredOfOverlappingTargetsRunsAlone) {
+  frameLoop f;
+  std::vector<std::string> ran;
+  f.draw([&] {
+    f.app.button(f.cr, 100, 100, 200, 40, "A", false, true, [&] { ran.push_back("A"); });
+    f.app.button(f.cr, 150, 110, 200, 40, "B", false, true, [&] { ran.push_back("B"); });
+  });
+  f.clickAt(160, 120);
+  EXPECT_EQ(ran, std::vector<std::string>{"A"});
+  f.clickAt(320, 120);  // only B reaches here
+  EXPECT_EQ(ran, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(Click, TheRowAndColumnPastTheMaximumEdgeMiss) {
+  struct tc {
+    double x, y;
+    bool hits;
+  } cases[] = {
+      {100, 100, true},  {199, 149, true}, {200, 120, false},
+      {150, 150, false}, {99, 120, false}, {150, 99, false},
+  };
+  for (const auto& t : cases) {
+    frameLoop f;
+    int runs = 0;
+    f.draw([&] { f.app.button(f.cr, 100, 100, 100, 50, "Go", false, true, [&] { ++runs; }); });
+    f.clickAt(t.x, t.y);
+    EXPECT_EQ(runs, t.hits ? 1 : 0) << t.x << "," << t.y;
+  }
+}
+
+TEST(Click, AHeldButtonFiresOnceOnThePressTick) {
+  frameLoop f;
+  int runs = 0;
+  auto screen = [&] { f.app.button(f.cr, 100, 100, 100, 50, "Go", false, true, [&] { ++runs; }); };
+  f.draw(screen);
+  f.clickAt(120, 120);
+  for (int i = 0; i < 3; ++i) {  // still held, then released
+    f.draw(screen);
+    f.tick(false);
+  }
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(Click, ScaleTwoMapsDevicePixelsToLayoutUnits) {
+  frameLoop f(2.0);
+  EXPECT_EQ(f.app.Layout(900, 580, 2.0), (std::pair<int, int>{1800, 1160}));
+  EXPECT_EQ(f.app.Layout(900, 580, 1.5), (std::pair<int, int>{1350, 870}));
+  f.app.Layout(900, 580, 2.0);
+  std::vector<std::string> ran;
+  f.draw([&] {
+    f.app.button(f.cr, 200, 100, 20, 20, "device", false, true, [&] { ran.push_back("device"); });
+    f.app.button(f.cr, 100, 50, 20, 20, "layout", false, true, [&] { ran.push_back("layout"); });
+  });
+  f.clickAt(200, 100);
+  f.clickAt(199.9, 99.9);  // device 199, 99 -> layout 99, 49: outside both
+  EXPECT_EQ(ran, std::vector<std::string>{"layout"});
+}
+
+TEST(Click, UsesTheTargetsOfTheLastCompletedDraw) {
+  frameLoop f;
+  int old = 0;
+  f.draw([&] { f.app.button(f.cr, 100, 100, 100, 50, "Go", false, true, [&] { ++old; }); });
+  f.tick();
+  f.app.Draw(f.surface);  // a frame without the button
+  EXPECT_TRUE(f.app.nextHits.empty());
+  EXPECT_EQ(f.app.hits.size(), 1u);  // still the last tick's targets
+  f.clickAt(120, 120);
+  EXPECT_EQ(old, 0);
+}
+
+TEST(Queue, AnActionQueuedWhileTheQueueRunsWaitsForTheNextTick) {
+  frameLoop f;
+  std::vector<std::string> ran;
+  f.app.ui([&] {
+    ran.push_back("first");
+    std::thread([&] { f.app.ui([&] { ran.push_back("from the task"); }); }).join();
+  });
+  f.app.ui([&] { ran.push_back("second"); });
+  f.tick();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+  f.tick();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "from the task"}));
+}
+
+TEST(Queue, ActionsMayTakeTheLock) {
+  frameLoop f;
+  bool ran = false;
+  f.app.ui([&] {
+    std::lock_guard lock(f.app.mu);
+    ran = true;
+  });
+  f.tick();
+  EXPECT_TRUE(ran);
+}
+
+TEST(Close, EndsTheLoopAndRunsNothingElse) {
+  for (bool quitting : {false, true}) {
+    frameLoop f;
+    bool ran = false;
+    f.app.ui([&] { ran = true; });
+    f.app.in.closeRequested = !quitting;
+    f.app.quitting = quitting;
+    EXPECT_EQ(f.tick(), loop::terminate);
+    EXPECT_EQ(f.app.frame, 1);
+    EXPECT_FALSE(ran);
+  }
+}
+
+TEST(Update, CountsFramesAndScrollsOnlyThePicker) {
+  frameLoop f;
+  f.app.in.wheelY = 1;
+  f.app.scr = scrStart;
+  EXPECT_EQ(f.tick(), loop::running);
+  EXPECT_EQ(f.app.scroll, 0);
+  f.app.scr = scrPick;
+  f.tick();
+  EXPECT_EQ(f.app.scroll, -38);
+  f.app.in.wheelY = -0.5;
+  f.tick();
+  EXPECT_EQ(f.app.scroll, -19);
+  EXPECT_EQ(f.app.frame, 3);
+}
+
+TEST(Update, ShowsTheHandOverAnEnabledTarget) {
+  frameLoop f;
+  auto screen = [&] { f.app.button(f.cr, 100, 100, 100, 50, "Go", false, true, [] {}); };
+  f.pointAt(120, 120);
+  f.draw(screen);
+  f.tick();
+  EXPECT_TRUE(f.app.handCursor);
+  f.pointAt(20, 300);
+  f.draw(screen);
+  f.tick();
+  EXPECT_FALSE(f.app.handCursor);
+}
+
+const drawOp* findText(const std::vector<drawOp>& ops, const std::string& s) {
+  for (const auto& op : ops)
+    if (op.k == drawOp::Text && op.s == s) return &op;
+  return nullptr;
+}
+
+const drawOp* findButton(const std::vector<drawOp>& ops, const std::string& label) {
+  for (const auto& op : ops)
+    if (op.k == drawOp::Button && op.s == label) return &op;
+  return nullptr;
+}
+
+TEST(Header, BandStripeAndBackground) {
+  for (double k : {1.0, 2.0}) {
+    frameLoop f(k);
+    f.app.accent = rgb(0x3366CC);
+    f.app.Draw(f.surface);
+    EXPECT_EQ(f.at(int(5 * k), int(5 * k)), (color{11, 14, 20, 255})) << k;
+    EXPECT_EQ(f.at(int(5 * k), int(91 * k)), (color{11, 14, 20, 255})) << k;
+    EXPECT_EQ(f.at(int(5 * k), int(92 * k)), rgb(0x3366CC)) << k;
+    EXPECT_EQ(f.at(int(895 * k), int(95 * k)), rgb(0x3366CC)) << k;
+    EXPECT_EQ(f.at(int(5 * k), int(96 * k)), bg) << k;
+    EXPECT_EQ(f.at(int(895 * k), int(575 * k)), bg) << k;
+  }
+}
+
+TEST(Header, TitleSubtitleAndVersion) {
+  for (std::string title : {"", "Grelt"}) {
+    frameLoop f;
+    std::vector<drawOp> ops;
+    f.app.rec = &ops;
+    f.app.m.Title = title;
+    f.app.Draw(f.surface);
+    const drawOp* t = findText(ops, title.empty() ? "plenwick trellics" : title);
+    ASSERT_NE(t, nullptr) << title;
+    EXPECT_EQ((std::vector<double>{t->x, t->y, t->size}), (std::vector<double>{36, 20, 28}));
+    EXPECT_EQ(t->font, 1);
+    EXPECT_EQ(t->c, ink);
+    const drawOp& sub = ops[3];
+    EXPECT_EQ(sub.k, drawOp::Text);
+    EXPECT_EQ((std::vector<double>{sub.x, sub.y, sub.size}), (std::vector<double>{36, 58, 15}));
+    EXPECT_EQ(sub.c, dim);
+    const drawOp* v = findText(ops, version);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->font, 2);
+    EXPECT_EQ(v->size, 13);
+    EXPECT_EQ(v->y, 26);
+    EXPECT_DOUBLE_EQ(v->x + f.app.width(version, 13, 2), 864);
+  }
+}
+
+TEST(Header, DownloadButtonWhenANewReleaseIsKnown) {
+  frameLoop f;
+  std::vector<drawOp> ops;
+  f.app.rec = &ops;
+  f.app.Draw(f.surface);
+  EXPECT_TRUE(f.app.nextHits.empty());
+  {
+    std::lock_guard lock(f.app.mu);
+    f.app.newTag = "v0.2.0";
+    f.app.newURL = "https://example.invalid/releases/v0.2.0";
+  }
+  ops.clear();
+  f.app.Draw(f.surface);
+  const std::string label = "v0.2.0 is out: download";
+  const drawOp* b = findButton(ops, label);
+  ASSERT_NE(b, nullptr);
+  const double w = f.app.width(label, 15, 0) + 32;
+  EXPECT_DOUBLE_EQ(b->x, 864 - w);
+  EXPECT_DOUBLE_EQ(b->w, w);
+  EXPECT_EQ((std::vector<double>{b->y, b->h}), (std::vector<double>{50, 30}));
+  EXPECT_FALSE(b->primary);
+  EXPECT_TRUE(b->on);
+  EXPECT_EQ(f.app.nextHits.size(), 1u);
+}
+
+TEST(Header, AllGamesButtonInTheCatalogOffThePickerAndWorkScreens) {
+  struct tc {
+    bool catalog;
+    screen scr;
+    bool shown;
+  } cases[] = {
+      {true, scrStart, true},   {true, scrDone, true},  {true, scrFail, true},
+      {true, scrChoose, true},  {true, scrPick, false}, {true, scrWork, false},
+      {false, scrStart, false},
+  };
+  for (const auto& t : cases) {
+    frameLoop f;
+    std::vector<drawOp> ops;
+    f.app.rec = &ops;
+    if (t.catalog) {
+      f.app.games = std::vector<entry>{{"owner/one", "One", "DOS"}};
+      f.app.isBuilt.assign(1, false);
+    }
+    f.app.scr = t.scr;
+    f.app.Draw(f.surface);
+    const drawOp* b = findButton(ops, "All games");
+    ASSERT_EQ(b != nullptr, t.shown) << t.scr;
+    if (!b) continue;
+    EXPECT_EQ((std::vector<double>{b->x, b->y, b->w, b->h}),
+              (std::vector<double>{734, 50, 130, 30}));
+    f.clickAt(750, 60);
+    EXPECT_EQ(f.app.scr, scrPick);
+  }
+}
+
+TEST(Header, MessageLineIsFittedToTheContentWidth) {
+  frameLoop f;
+  std::vector<drawOp> ops;
+  f.app.rec = &ops;
+  f.app.msg = "Could not start it: " + std::string(300, 'x');
+  f.app.Draw(f.surface);
+  const drawOp& m = ops.back();
+  EXPECT_EQ(m.k, drawOp::Text);
+  EXPECT_EQ((std::vector<double>{m.x, m.y, m.size}), (std::vector<double>{36, 548, 14}));
+  EXPECT_EQ(m.font, 0);
+  EXPECT_EQ(m.c, warn);
+  EXPECT_NE(m.s.find(" \u2026 "), std::string::npos);
+  EXPECT_LE(f.app.width(m.s, 14, 0), 828);
+  EXPECT_EQ(m.s.substr(0, 20), "Could not start it: ");
+}
+
+TEST(Draw, AScreenOutsideTheTableDrawsOnlyTheHeader) {
+  frameLoop f;
+  f.app.scr = static_cast<screen>(42);
+  f.app.Draw(f.surface);
+  EXPECT_EQ(f.at(450, 300), bg);
+  EXPECT_TRUE(f.app.nextHits.empty());
+}
+
+}  // namespace

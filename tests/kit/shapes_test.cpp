@@ -1,0 +1,201 @@
+#include <cstring>
+#include <vector>
+
+#include "kit/canvas.h"
+
+namespace {
+
+using kit_testing::canvas;
+using namespace trellic;
+
+TEST(Colours, RgbTakesTheLow24Bits) {
+  EXPECT_EQ(rgb(0x10131A), (color{16, 19, 26, 255}));
+  EXPECT_EQ(rgb(0xFFD0342C), (color{208, 52, 44, 255}));
+}
+
+TEST(Colours, LightenSaturatesEachChannelAndMakesItOpaque) {
+  struct tc {
+    color in;
+    int d;
+    color want;
+  } cases[] = {
+      {edge, 24, {66, 73, 90, 255}},
+      {defaultAccent, 24, {232, 76, 68, 255}},
+      {{231, 232, 250, 255}, 24, {255, 255, 255, 255}},
+      {{10, 30, 0, 128}, -20, {0, 10, 0, 255}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lighten(c.in, c.d), c.want) << c.in << " + " << c.d;
+}
+
+// The same drawing into two canvases gives the same pixels.
+bool samePixels(canvas& a, canvas& b) {
+  cairo_surface_flush(a.surface);
+  cairo_surface_flush(b.surface);
+  const auto n = static_cast<size_t>(cairo_image_surface_get_stride(a.surface)) *
+                 cairo_image_surface_get_height(a.surface);
+  return std::memcmp(cairo_image_surface_get_data(a.surface),
+                     cairo_image_surface_get_data(b.surface), n) == 0;
+}
+
+TEST(Round, RadiusZeroIsAPlainRectangle) {
+  canvas a, b;
+  a.app.round(a.cr, 100.5, 100.25, 200, 40, 0, ink);
+  b.app.rect(b.cr, 100.5, 100.25, 200, 40, ink);
+  EXPECT_TRUE(samePixels(a, b));
+  EXPECT_EQ(a.at(101, 101), ink);  // the corner is square
+}
+
+TEST(Round, RadiusBeyondHalfTheHeightIsAPill) {
+  for (double k : {1.0, 2.0}) {
+    canvas big(k), half(k);
+    big.app.round(big.cr, 100, 100, 200, 40, 100, ink);
+    half.app.round(half.cr, 100, 100, 200, 40, 20, ink);
+    EXPECT_TRUE(samePixels(big, half)) << "k=" << k;
+    // Half-circle ends: the box's corner stays empty, the middle of each end is filled.
+    EXPECT_EQ(big.at(int(101 * k), int(101 * k)), bg);
+    EXPECT_EQ(big.at(int(101 * k), int(120 * k)), ink);
+    EXPECT_EQ(big.at(int(298 * k), int(120 * k)), ink);
+    EXPECT_EQ(big.at(int(298 * k), int(138.5 * k)), bg);
+  }
+}
+
+TEST(Dot, IsACircleOfRadiusFive) {
+  canvas c(2.0);
+  c.app.dot(c.cr, 50, 50, good);
+  EXPECT_EQ(c.at(100, 100), good);
+  EXPECT_EQ(c.at(100, 92), good);  // 4 units up
+  EXPECT_EQ(c.at(100, 88), bg);    // 6 units up
+  EXPECT_EQ(c.at(91, 91), bg);     // the diagonal lies outside
+}
+
+// The fill in the button's left margin, clear of its label.
+color fillOf(canvas& c, double x, double y, double h) {
+  return c.at(int(x + 4), int(y + h / 2));
+}
+
+TEST(Button, FillFollowsKindPointerAndState) {
+  struct tc {
+    const char* name;
+    bool primary, on, pointerOver;
+    color fill;
+    bool hover;
+  } cases[] = {
+      {"plain", false, true, false, edge, false},
+      {"plain hovered", false, true, true, {66, 73, 90, 255}, true},
+      {"primary", true, true, false, defaultAccent, false},
+      {"primary hovered", true, true, true, {232, 76, 68, 255}, true},
+      {"disabled under the pointer", true, false, true, panel, false},
+  };
+  for (const auto& t : cases) {
+    canvas c;
+    c.pointAt(t.pointerOver ? 150 : 10, t.pointerOver ? 120 : 10);
+    c.app.button(c.cr, 100, 100, 200, 40, "Build", t.primary, t.on, [] {});
+    EXPECT_EQ(fillOf(c, 100, 100, 40), t.fill) << t.name;
+    EXPECT_EQ(c.app.hover, t.hover) << t.name;
+    EXPECT_EQ(c.app.nextHits.size(), t.on ? 1u : 0u) << t.name;
+  }
+}
+
+TEST(Button, LabelColourSizeAndPlacement) {
+  struct tc {
+    bool primary, on;
+    double h;
+    double size, below;
+    int font;
+    color label;
+  } cases[] = {
+      {false, true, 40, 15, 10.625, 0, ink},
+      {true, true, 54, 18, 15.75, 1, {255, 255, 255, 255}},
+      {true, false, 40, 15, 10.625, 1, dim},
+      {false, false, 54, 18, 15.75, 0, dim},
+  };
+  for (const auto& t : cases) {
+    canvas c;
+    std::vector<drawOp> ops;
+    c.app.rec = &ops;
+    c.app.button(c.cr, 300, 200, 160, t.h, "Play Grelt", t.primary, t.on, [] {});
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[0].k, drawOp::Button);
+    EXPECT_EQ(ops[1].k, drawOp::Round);
+    EXPECT_EQ(ops[1].r, 8);
+    const drawOp& label = ops[2];
+    ASSERT_EQ(label.k, drawOp::Text);
+    EXPECT_EQ(label.s, "Play Grelt");
+    EXPECT_EQ(label.size, t.size);
+    EXPECT_EQ(label.font, t.font);
+    EXPECT_EQ(label.c, t.label);
+    EXPECT_DOUBLE_EQ(label.y, 200 + t.below);
+    const double tw = c.app.width("Play Grelt", t.size, t.font);
+    EXPECT_DOUBLE_EQ(label.x, 300 + (160 - tw) / 2);
+  }
+}
+
+TEST(Button, TargetAreaIsTruncatedSwappedAndClipped) {
+  struct tc {
+    const char* name;
+    double x, y, w, h;
+    irect clip;
+    std::vector<irect> want;
+  } cases[] = {
+      {"fractions truncate", 10.9, 20.5, 100.3, 30.9, {}, {{10, 20, 111, 51}}},
+      {"negative width", 300, 100, -100, 40, {}, {{200, 100, 300, 140}}},
+      {"negative height", 300, 100, 100, -40, {}, {{300, 60, 400, 100}}},
+      {"partly outside the clip", 250, 100, 100, 40, {0, 120, 300, 580}, {{250, 120, 300, 140}}},
+      {"wholly outside the clip", 400, 100, 100, 40, {0, 0, 300, 580}, {}},
+      {"touching the clip's edge", 300, 100, 100, 40, {0, 0, 300, 580}, {}},
+      {"an empty clip clips nothing", 400, 100, 100, 40, {50, 50, 50, 90}, {{400, 100, 500, 140}}},
+  };
+  for (const auto& t : cases) {
+    canvas c;
+    c.app.clip = t.clip;
+    std::vector<drawOp> ops;
+    c.app.rec = &ops;
+    c.app.button(c.cr, t.x, t.y, t.w, t.h, "Go", false, true, [] {});
+    std::vector<irect> got;
+    for (const auto& h : c.app.nextHits) got.push_back(h.r);
+    EXPECT_EQ(got, t.want) << t.name;
+    EXPECT_EQ(ops.front().k, drawOp::Button) << t.name << ": drawn even when clipped away";
+  }
+}
+
+TEST(Button, PointerOutsideTheClipDoesNotHover) {
+  canvas c;
+  c.app.clip = {0, 0, 300, 580};
+  c.pointAt(320, 120);  // on the button, outside the clip
+  c.app.button(c.cr, 250, 100, 100, 40, "Go", false, true, [] {});
+  EXPECT_FALSE(c.app.hover);
+  c.pointAt(280, 120);
+  c.app.button(c.cr, 250, 100, 100, 40, "Go", false, true, [] {});
+  EXPECT_TRUE(c.app.hover);
+}
+
+TEST(Button, PointerTestUsesLayoutUnitsAtScaleTwo) {
+  canvas c(2.0);
+  c.pointAt(199.9, 100);  // device 199 -> layout 99: just left of the button
+  c.app.button(c.cr, 100, 40, 50, 20, "Go", false, true, [] {});
+  EXPECT_FALSE(c.app.hover);
+  c.pointAt(200, 100);
+  c.app.button(c.cr, 100, 40, 50, 20, "Go", false, true, [] {});
+  EXPECT_TRUE(c.app.hover);
+}
+
+TEST(Card, IsAFullWidthPanelWithACaption) {
+  canvas c;
+  std::vector<drawOp> ops;
+  c.app.rec = &ops;
+  c.app.card(c.cr, 130, 120, "YOUR GAME");
+  ASSERT_EQ(ops.size(), 3u);
+  EXPECT_EQ(ops[0].k, drawOp::Card);
+  EXPECT_EQ(ops[1].k, drawOp::Round);
+  EXPECT_EQ((std::vector<double>{ops[1].x, ops[1].y, ops[1].w, ops[1].h, ops[1].r}),
+            (std::vector<double>{36, 130, 828, 120, 10}));
+  EXPECT_EQ(ops[1].c, panel);
+  EXPECT_EQ(ops[2].s, "YOUR GAME");
+  EXPECT_EQ((std::vector<double>{ops[2].x, ops[2].y, ops[2].size}),
+            (std::vector<double>{56, 146, 12}));
+  EXPECT_EQ(ops[2].font, 1);
+  EXPECT_EQ(ops[2].c, dim);
+  EXPECT_EQ(c.at(40, 190), panel);
+}
+
+}  // namespace
