@@ -22,7 +22,7 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 mkdir -p "$WINEPREFIX"
 # Fails harmlessly when a server for this prefix is already running.
-"$wineserver" -p 2>/dev/null || true
+"$wineserver" -p >/dev/null 2>&1 || true
 trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true' EXIT
 
 start=$(date +%s)
