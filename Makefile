@@ -54,7 +54,8 @@ fuzz: deps
 # The Windows units cross-compiled with MinGW-w64 and tested under Wine (a prefix of its own in
 # the build folder, made on the first run).
 WINBUILD ?= build-windows
-test-windows: deps
+test-windows:
+	bash scripts/install-deps.sh scripts/deps-windows.txt
 	cmake -S tests-windows -B $(WINBUILD) -G Ninja
 	cmake --build $(WINBUILD) -j $(JOBS)
 	bash tests-windows/run-tests.sh $(WINBUILD) -j $(JOBS)
