@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test shots bench test-asan test-tsan fuzz
+.PHONY: deps configure build run test shots bench test-asan test-tsan fuzz test-windows
 
 deps:
 	bash scripts/install-deps.sh
@@ -52,3 +52,12 @@ fuzz: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF -DTRELLIC_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 	bash scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+# The Windows units cross-compiled with MinGW-w64 and tested under Wine (a prefix of its own in
+# the build folder, made on the first run).
+WINBUILD ?= build-windows
+test-windows:
+	bash scripts/install-deps.sh scripts/deps-windows.txt
+	cmake -S tests-windows -B $(WINBUILD) -G Ninja
+	cmake --build $(WINBUILD) -j $(JOBS)
+	bash tests-windows/run-tests.sh $(WINBUILD) -j $(JOBS)

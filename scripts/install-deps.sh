@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the launcher needs to build, run and be tested.
-# The package lists are scripts/deps/*.txt (one package a line, # starts a comment).
+# The package lists are scripts/deps/*.txt (one package a line, # starts a comment), or the
+# list files named as arguments (the Windows test build's: scripts/deps-windows.txt).
 # Quick when everything is there: apt is asked only for what is missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-mapfile -t wanted < <(cat "$here"/deps/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+lists=("$@")
+[ ${#lists[@]} -gt 0 ] || lists=("$here"/deps/*.txt)
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 missing=()
 for pkg in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

@@ -15,9 +15,18 @@ namespace {
 // Downloads every source in order: 0 when all are in place, else the run's verdict (-2 for a
 // stop, -1 with the reason set for a failed download).
 std::int64_t fetchSources(App& app, const job& j, std::FILE* logf) {
+  const std::string root = cleanPath(j.root);
   for (const source& s : j.srcs) {
     app.out(fmt::sprintf("Downloading %s (%s)\n", s.Repo, s.Ref), logf);
-    Status got = fetch(j.ctx.get_token(), s.Repo, s.Ref, joinPath(j.root, s.Dir));
+    const std::string dest = joinPath(j.root, s.Dir);
+    // A manifest can come from the network: its folders stay under the root.
+    if (dest != root && !dest.starts_with(root == "/" ? root : root + pathSeparator())) {
+      app.out(s.Dir + ": a folder outside the root\n", logf);
+      app.setReason("Could not download " + s.Repo + ": its folder \"" + s.Dir +
+                    "\" lies outside the build root.");
+      return -1;
+    }
+    Status got = fetch(j.ctx.get_token(), s.Repo, s.Ref, dest);
     if (got) continue;
     // A stop makes the download fail too; the context tells it apart, not the error's text.
     if (j.ctx.stop_requested()) return -2;

@@ -93,7 +93,11 @@ releaseLink newer(std::string_view list, const std::string& running) {
 releaseLink latest(const std::string& repo, const std::string& running) {
   auto body = getWithin(releaseListURL(repo), 5s);
   if (!body) return {};
-  return newer(*body, running);
+  releaseLink found = newer(*body, running);
+  // The header button hands this address to the system's opener: only a web page may come
+  // from the network, never a local file or another scheme.
+  if (!found.url.starts_with("https://")) return {};
+  return found;
 }
 
 Result<releaseInfo> release(const std::string& repo) {

@@ -8,25 +8,11 @@
 
 #include "core/paths.h"
 #include "fetch/file.h"
+#include "platform/fd_posix.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
 namespace trellic {
-namespace {
-
-Status writeAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return sysError("write", path, errno);
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
-}  // namespace
 
 Result<outFile> outFile::create(const std::string& path, unsigned mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);

@@ -244,6 +244,20 @@ TEST_F(Run, AMissingSecondSourceStopsBeforeTheSetup) {
       << log;
 }
 
+TEST_F(Run, ASourceFolderOutsideTheRootIsRefused) {
+  serveRepo(srv, "owner/demo", commit, {{"setup.sh", setupScript("launcher")}});
+  serveRepo(srv, "owner/tools", "main", {{"README", "tools\n"}});
+  app.m.Sources = {{"owner/tools", "main", "../escaped"}};
+  app.build();
+  ASSERT_NO_FATAL_FAILURE(runToEnd());
+  EXPECT_EQ(app.scr, scrFail);
+  EXPECT_EQ(reason(),
+            "Could not download owner/tools: its folder \"../escaped\" lies outside the build root.");
+  EXPECT_TRUE(hasLine("../escaped: a folder outside the root"));
+  EXPECT_FALSE(fs::exists(root.parent_path() / "escaped"));
+  EXPECT_FALSE(fs::exists(buildDir / "args.txt")) << "the setup never ran";
+}
+
 TEST_F(Run, ASetupThatCannotStart) {
   project("launcher");
   app.m.Setup["default"] = {"./no-such-setup", "--yes"};

@@ -123,6 +123,14 @@ TEST_F(CodeHost, LatestIsSilentOnFailures) {
   EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), releaseLink{});
 }
 
+TEST_F(CodeHost, LatestAnnouncesOnlyReleasesWithAWebPage) {
+  for (const char* url : {"file:///etc/passwd", "/usr/bin/xterm", "http://host/r", ""}) {
+    serveList(200, R"([{"tag_name":"v0.2.0","html_url":")" + std::string(url) +
+                       R"(","draft":false}])");
+    EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), releaseLink{}) << url;
+  }
+}
+
 TEST_F(CodeHost, LatestGivesUpOnASlowServer) {
   // Shared: the handler outlives this body and ends only when the server closes.
   auto answered = std::make_shared<std::atomic<bool>>(false);

@@ -37,7 +37,8 @@ void removeRoot() {
 }  // namespace
 
 const fs::path& sandboxRoot() {
-  static const fs::path root = [] {
+  // Never destroyed: the clean-up registered with atexit still reads it.
+  static const fs::path& root = *new fs::path([] {
     fs::path r = makeRoot();
     ownerPid = getpid();
     std::atexit(removeRoot);
@@ -55,7 +56,7 @@ const fs::path& sandboxRoot() {
     setEnv("TRELLIC_RAW_BASE", "http://127.0.0.1:9");
     setEnv("TRELLIC_ARCHIVE_BASE", "http://127.0.0.1:9");
     return r;
-  }();
+  }());
   return root;
 }
 

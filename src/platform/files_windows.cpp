@@ -1,0 +1,156 @@
+// File writes through the wide functions, so UTF-8 paths reach the disk unchanged. Windows has
+// no permission bits: a mode without the owner's write bit makes the file read-only, every
+// other bit is ignored.
+#include <random>
+
+#include "core/paths.h"
+#include "platform/files.h"
+#include "platform/win32.h"
+
+namespace trellic {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool readOnly(unsigned mode) {
+  return (mode & 0200) == 0;
+}
+
+DWORD attributesFor(unsigned mode) {
+  return readOnly(mode) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+}
+
+// The wide form of a path, or the error "<op> <path>: invalid argument".
+Result<std::wstring> widePath(const std::string& op, const std::string& path) {
+  auto w = toWide(path);
+  if (!w) return windowsError(op, path, ERROR_INVALID_PARAMETER);
+  return w;
+}
+
+Result<Handle> openFile(const std::string& path, DWORD access, DWORD disposition,
+                        DWORD attributes) {
+  auto w = widePath("open", path);
+  if (!w) return w.error();
+  Handle h(::CreateFileW(w->c_str(), access, kShareAll, nullptr, disposition, attributes, nullptr));
+  if (!h.valid()) return windowsError("open", path, ::GetLastError());
+  return h;
+}
+
+Status writeAll(HANDLE h, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    DWORD chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
+    DWORD n = 0;
+    if (!::WriteFile(h, data.data(), chunk, &n, nullptr)) {
+      return windowsError("write", path, ::GetLastError());
+    }
+    data.remove_prefix(n);
+  }
+  return {};
+}
+
+std::string tempNameBeside(const std::string& path) {
+  return path + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" +
+         std::to_string(std::random_device{}());
+}
+
+Status writeTemp(const std::string& tmp, std::string_view data) {
+  auto h = openFile(tmp, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  if (!h) return h.error();
+  if (auto st = writeAll(h->get(), data, tmp); !st) return st;
+  if (!::FlushFileBuffers(h->get())) return windowsError("sync", tmp, ::GetLastError());
+  if (!::CloseHandle(h->release())) return windowsError("close", tmp, ::GetLastError());
+  return {};
+}
+
+}  // namespace
+
+Error sysError(const std::string& op, const std::string& path, int code) {
+  return windowsError(op, path, static_cast<DWORD>(code));
+}
+
+Status appendFile(const std::string& path, std::string_view data, unsigned mode) {
+  // Append access alone makes every write land at the end, even with other writers.
+  auto h = openFile(path, FILE_APPEND_DATA, OPEN_ALWAYS, attributesFor(mode));
+  if (!h) return h.error();
+  DWORD n = 0;
+  if (!::WriteFile(h->get(), data.data(), static_cast<DWORD>(data.size()), &n, nullptr)) {
+    return windowsError("write", path, ::GetLastError());
+  }
+  return {};
+}
+
+Status writeFileWhole(const std::string& path, std::string_view data, unsigned mode) {
+  auto h = openFile(path, GENERIC_WRITE, CREATE_ALWAYS, attributesFor(mode));
+  if (!h) return h.error();
+  if (auto st = writeAll(h->get(), data, path); !st) return st;
+  if (!::CloseHandle(h->release())) return windowsError("close", path, ::GetLastError());
+  return {};
+}
+
+Status writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+  auto target = widePath("rename", path);
+  if (!target) return target.error();
+  const std::string tmp = tempNameBeside(path);
+  const std::wstring wideTmp = *toWide(tmp);
+  Status st = writeTemp(tmp, data);
+  // MoveFileEx with REPLACE_EXISTING swaps the whole file in one step; a read-only target
+  // refuses it, so the attribute goes on only after the move.
+  if (st && !::MoveFileExW(wideTmp.c_str(), target->c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    st = windowsError("rename", path, ::GetLastError());
+  }
+  if (!st) {
+    ::DeleteFileW(wideTmp.c_str());
+    return st;
+  }
+  if (readOnly(mode)) return setMode(path, mode);
+  return {};
+}
+
+Status setMode(const std::string& path, unsigned mode) {
+  auto p = widePath("chmod", path);
+  if (!p) return p.error();
+  DWORD attrs = ::GetFileAttributesW(p->c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return windowsError("chmod", path, ::GetLastError());
+  attrs = readOnly(mode) ? (attrs | FILE_ATTRIBUTE_READONLY) : (attrs & ~FILE_ATTRIBUTE_READONLY);
+  if (attrs == 0) attrs = FILE_ATTRIBUTE_NORMAL;
+  if (!::SetFileAttributesW(p->c_str(), attrs)) {
+    return windowsError("chmod", path, ::GetLastError());
+  }
+  return {};
+}
+
+Status makeDirs(const std::string& path, unsigned mode) {
+  std::string p = cleanPath(path);
+  if (isDir(p)) return {};
+  auto w = widePath("mkdir", p);
+  if (!w) return w.error();
+  std::string parent = dirName(p);
+  if (parent != p && !isDir(parent)) {
+    if (auto st = makeDirs(parent, mode); !st) return st;
+  }
+  if (!::CreateDirectoryW(w->c_str(), nullptr)) {
+    DWORD e = ::GetLastError();
+    if (e != ERROR_ALREADY_EXISTS) return windowsError("mkdir", p, e);
+  }
+  if (!isDir(p)) return windowsError("mkdir", p, ERROR_DIRECTORY);
+  return {};
+}
+
+Result<std::string> readWholeFile(const std::string& path) {
+  auto h = openFile(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (!h) return h.error();
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(h->get(), buf, sizeof buf, &n, nullptr)) {
+      return windowsError("read", path, ::GetLastError());
+    }
+    if (n == 0) break;
+    out.append(buf, n);
+  }
+  return out;
+}
+
+}  // namespace trellic
