@@ -6,24 +6,34 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "core/manifest.h"
 #include "core/paths.h"
 
 namespace {
 
-const std::string& tree() {
-  static const std::string root = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "glob-fuzz-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) __builtin_trap();
+// The tree lives as long as the run and goes with it.
+struct fixedTree {
+  std::string root;
+  fixedTree() {
+    root = (std::filesystem::temp_directory_path() / "glob-fuzz-XXXXXX").string();
+    if (!mkdtemp(root.data())) __builtin_trap();
     for (const char* f : {"a/x.txt", "a/Y.TXT", "a/b/c.dat", "Grelt (trellic).sh", "[x]", "é/ü"}) {
-      auto p = std::filesystem::path(tmpl) / f;
+      auto p = std::filesystem::path(root) / f;
       std::filesystem::create_directories(p.parent_path());
       std::ofstream(p) << "x";
     }
-    return tmpl;
-  }();
-  return root;
+  }
+  ~fixedTree() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+const std::string& tree() {
+  static const fixedTree t;
+  return t.root;
 }
 
 }  // namespace
