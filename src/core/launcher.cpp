@@ -29,7 +29,7 @@ int runLauncher(int argc, char** argv) {
       return;
     }
     note("start %s %s (%s)", program, version, commit);
-    auto made = newApp(p.opts.all);
+    auto made = newApp(p.opts.allGames);
     if (!made) fatal(made.error());
     // The record is never destroyed: tasks it started (a build that is still finishing after
     // the window closed) may use it until the process ends.

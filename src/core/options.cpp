@@ -24,7 +24,7 @@ parsed failure(std::string text) {
 
 parsed parseOptions(const std::vector<std::string>& args, bool allDefault) {
   parsed p;
-  p.opts.all = allDefault;
+  p.opts.allGames = allDefault;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.size() < 2 || a[0] != '-') break;  // the first non-option ends the options
@@ -58,7 +58,7 @@ parsed parseOptions(const std::vector<std::string>& args, bool allDefault) {
         if (!b) return failure("invalid boolean value \"" + value + "\" for -" + name + ": parse error");
         on = *b;
       }
-      (name == "build" ? p.opts.build : p.opts.all) = on;
+      (name == "build" ? p.opts.build : p.opts.allGames) = on;
     } else {
       return failure("flag provided but not defined: -" + name);
     }

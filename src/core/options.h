@@ -10,7 +10,7 @@ namespace trellic {
 struct options {
   std::string shots;
   bool build = false;
-  bool all = false;
+  bool allGames = false;
 };
 
 struct parsed {

@@ -52,10 +52,10 @@ TEST(Options, Grammar) {
     }
     EXPECT_EQ(p.opts.shots, c.shots) << joined;
     EXPECT_EQ(p.opts.build, c.build) << joined;
-    EXPECT_EQ(p.opts.all, c.all) << joined;
+    EXPECT_EQ(p.opts.allGames, c.all) << joined;
   }
-  EXPECT_TRUE(parseOptions({}, true).opts.all) << "the stamp sets the default";
-  EXPECT_FALSE(parseOptions({"-all=false"}, true).opts.all);
+  EXPECT_TRUE(parseOptions({}, true).opts.allGames) << "the stamp sets the default";
+  EXPECT_FALSE(parseOptions({"-all=false"}, true).opts.allGames);
 }
 
 class Executable : public ::testing::Test {
