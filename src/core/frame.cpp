@@ -117,9 +117,4 @@ void App::Draw(cairo_surface_t* dst) {
   }
 }
 
-void App::ui(std::function<void()> fn) {
-  std::lock_guard lock(mu);
-  later.push_back(std::move(fn));
-}
-
 }  // namespace trellic

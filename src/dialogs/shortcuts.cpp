@@ -72,17 +72,8 @@ std::string desktopExec(std::string_view p) {
       case '%':
         out += "%%";
         break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
       default:
-        out += c;
+        out += entryString(std::string_view(&c, 1));
     }
   }
   out += '"';

@@ -1,8 +1,6 @@
 // The parts of the application record that live with the drawing kit and the frame loop,
 // which need Cairo and so are not part of the Windows test build. The record's own logic
 // (dialogs, play, shortcuts, saved state) is the real code; only the kit's types are empty.
-#include <mutex>
-
 #include "core/app.h"
 
 namespace trellic {
@@ -12,10 +10,5 @@ struct face {};
 
 App::App() = default;
 App::~App() = default;
-
-void App::ui(std::function<void()> fn) {
-  std::lock_guard lock(mu);
-  later.push_back(std::move(fn));
-}
 
 }  // namespace trellic

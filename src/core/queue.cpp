@@ -1,0 +1,14 @@
+// The UI queue: background tasks hand actions to the UI thread, which runs them in the next
+// Update.
+#include <mutex>
+
+#include "core/app.h"
+
+namespace trellic {
+
+void App::ui(std::function<void()> fn) {
+  std::lock_guard lock(mu);
+  later.push_back(std::move(fn));
+}
+
+}  // namespace trellic
