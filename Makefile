@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test shots bench test-asan test-tsan fuzz test-windows
+.PHONY: deps configure build run test shots bench test-asan test-tsan fuzz test-windows check-locks
 
 deps:
 	bash scripts/install-deps.sh
@@ -45,6 +45,13 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan-suppressions.txt" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+# The program built with clang and its lock analysis (-Wthread-safety), every warning an error:
+# the fields that `mu` guards are touched only with it held. The tests are built as well, so
+# that they keep compiling with clang.
+check-locks: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build-locks -G Ninja -DTRELLIC_BENCH=OFF -DTRELLIC_CHECK_LOCKS=ON $(CMAKE_FLAGS)
+	cmake --build build-locks -j $(JOBS)
 
 # Every libFuzzer target for FUZZ_SECONDS each, from the committed seeds in fuzz/corpus/.
 FUZZ_SECONDS ?= 30

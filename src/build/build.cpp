@@ -83,14 +83,14 @@ std::vector<std::string> App::setupCommand() const {
 }
 
 void App::setReason(const std::string& s) {
-  std::lock_guard lock(mu);
+  mutexLock lock(mu);
   reason = s;
 }
 
 void App::build() {
   if (!m.isGame(st.Game)) return;
   {
-    std::lock_guard lock(mu);
+    mutexLock lock(mu);
     if (running) {
       msg = "The last build is still stopping. Try again in a moment.";
       return;
@@ -100,7 +100,7 @@ void App::build() {
   job j = makeJob(*this);
   auto now = std::chrono::system_clock::now();
   {
-    std::lock_guard lock(mu);
+    mutexLock lock(mu);
     scr = scrWork;
     msg.clear();
     details = false;
@@ -125,7 +125,7 @@ void App::build() {
 
 void App::finish(std::int64_t code, std::FILE* logf) {
   logFile log(logf);
-  std::lock_guard lock(mu);
+  mutexLock lock(mu);
   proc.reset();
   running = false;
   if (stop) stop();
@@ -150,7 +150,7 @@ void App::cancel() {
   std::shared_ptr<term::Proc> p;
   std::function<void()> stopDownloads;
   {
-    std::lock_guard lock(mu);
+    mutexLock lock(mu);
     p = proc;
     stopDownloads = stop;
     cancelled = true;

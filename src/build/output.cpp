@@ -168,7 +168,7 @@ void writeLog(std::FILE* f, std::string_view s) {
 void App::out(std::string_view s, std::FILE* logf) {
   if (s.empty()) return;
   if (logf) writeLog(logf, s);
-  std::lock_guard lock(mu);
+  mutexLock lock(mu);
   if (lines.empty()) lines.emplace_back();
   std::size_t i = 0;
   while (i < s.size()) {

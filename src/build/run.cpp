@@ -74,7 +74,7 @@ std::int64_t App::runBuild(job& j, std::FILE* logf) {
   std::shared_ptr<term::Proc> p = *started;
   bool stopNow = false;
   {
-    std::lock_guard lock(mu);
+    mutexLock lock(mu);
     proc = p;
     stopNow = cancelled;
   }

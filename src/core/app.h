@@ -1,8 +1,9 @@
 #pragma once
 // The one application record. The user interface is immediate-mode: every Draw repaints the
 // whole window from this record and collects the click targets of that frame; the next Update
-// applies a click to them. Background tasks touch only the fields marked "mu" below, and only
-// while holding `mu`, or hand an action to `ui`, which the next Update runs on the UI thread.
+// applies a click to them. Background tasks touch only the fields GUARDED_BY(mu) below, and
+// only while holding `mu`, or hand an action to `ui`, which the next Update runs on the UI
+// thread; clang checks the marks (see core/locks.h).
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -10,13 +11,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/locks.h"
 #include "core/manifest.h"
 #include "core/result.h"
 
@@ -126,20 +127,20 @@ class App {
   std::vector<hit> nextHits;  // UI
   bool hover = false;         // UI
   irect clip;                 // UI
-  std::mutex mu;
-  std::vector<std::string> lines{""};                          // mu
-  std::int64_t step = 0, steps = 0;                            // mu
-  std::string stepText;                                        // mu
-  std::chrono::system_clock::time_point start;                 // mu
-  std::shared_ptr<term::Proc> proc;                            // mu
-  std::function<void()> stop;                                  // mu
-  bool running = false;                                        // mu
-  bool cancelled = false;                                      // mu
-  std::string reason;                                          // mu
+  mutex mu;
+  std::vector<std::string> lines GUARDED_BY(mu){""};
+  std::int64_t step GUARDED_BY(mu) = 0, steps GUARDED_BY(mu) = 0;
+  std::string stepText GUARDED_BY(mu);
+  std::chrono::system_clock::time_point start GUARDED_BY(mu);
+  std::shared_ptr<term::Proc> proc GUARDED_BY(mu);
+  std::function<void()> stop GUARDED_BY(mu);
+  bool running GUARDED_BY(mu) = false;
+  bool cancelled GUARDED_BY(mu) = false;
+  std::string reason GUARDED_BY(mu);
   std::string logPath;        // UI
-  std::string newTag;                                          // mu
-  std::string newURL;                                          // mu
-  std::vector<std::function<void()>> later;                    // mu
+  std::string newTag GUARDED_BY(mu);
+  std::string newURL GUARDED_BY(mu);
+  std::vector<std::function<void()>> later GUARDED_BY(mu);
   std::vector<std::string> launchers;  // UI
   std::string shots;          // UI
   int shotN = 0;              // UI
@@ -165,9 +166,9 @@ class App {
 
   // --- frame loop ---
   std::pair<int, int> Layout(int ow, int oh, double scale);
-  loop Update();
-  void Draw(cairo_surface_t* dst);
-  void ui(std::function<void()> fn);
+  loop Update() EXCLUDES(mu);
+  void Draw(cairo_surface_t* dst) EXCLUDES(mu);
+  void ui(std::function<void()> fn) EXCLUDES(mu);
 
   // --- drawing kit ---
   face& getFace(double size, int kind);
@@ -183,25 +184,25 @@ class App {
               bool primary, bool on, std::function<void()> fn);
   void card(cairo_t* dst, double y, double h, const std::string& label);
 
-  // --- screens ---
-  void drawStart(cairo_t* dst);
-  void drawChoose(cairo_t* dst);
-  void drawWork(cairo_t* dst);
-  void drawDone(cairo_t* dst);
-  void drawFail(cairo_t* dst);
-  void drawPick(cairo_t* dst);
+  // --- screens (Draw holds `mu` around them) ---
+  void drawStart(cairo_t* dst) REQUIRES(mu);
+  void drawChoose(cairo_t* dst) REQUIRES(mu);
+  void drawWork(cairo_t* dst) REQUIRES(mu);
+  void drawDone(cairo_t* dst) REQUIRES(mu);
+  void drawFail(cairo_t* dst) REQUIRES(mu);
+  void drawPick(cairo_t* dst) REQUIRES(mu);
   void toggle(const std::string& id);
 
   // --- build runner ---
-  void build();
+  void build() EXCLUDES(mu);
   std::vector<std::string> setupCommand() const;
   // Verdict codes are 64-bit so that no exit code of the setup can pass for -1 or -2.
-  std::int64_t runBuild(job& j, std::FILE* logf);
+  std::int64_t runBuild(job& j, std::FILE* logf) EXCLUDES(mu);
   // Takes over `logf` and closes it.
-  void finish(std::int64_t code, std::FILE* logf);
-  void cancel();
-  void setReason(const std::string& s);
-  void out(std::string_view s, std::FILE* logf);
+  void finish(std::int64_t code, std::FILE* logf) EXCLUDES(mu);
+  void cancel() EXCLUDES(mu);
+  void setReason(const std::string& s) EXCLUDES(mu);
+  void out(std::string_view s, std::FILE* logf) EXCLUDES(mu);
 
   // --- folders, play, shortcuts ---
   void chooseGame();
@@ -215,7 +216,7 @@ class App {
   void pick(const entry& e);
 
   // --- screenshot mode ---
-  void shotScene();
+  void shotScene() EXCLUDES(mu);
   void saveShot(cairo_surface_t* dst);
 };
 

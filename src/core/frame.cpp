@@ -51,7 +51,7 @@ loop App::Update() {
   if (in.closeRequested || quitting) {
     std::shared_ptr<term::Proc> setup;
     {
-      std::lock_guard lock(mu);
+      mutexLock lock(mu);
       setup = proc;
     }
     // Kill takes the process's own lock, so it runs after `mu` is released.
@@ -60,7 +60,7 @@ loop App::Update() {
   }
   std::vector<std::function<void()>> queued;
   {
-    std::lock_guard lock(mu);
+    mutexLock lock(mu);
     queued.swap(later);
   }
   for (auto& fn : queued) fn();
@@ -97,7 +97,7 @@ void App::Draw(cairo_surface_t* dst) {
   text(cr, subtitle, 36, 58, 15, 0, dim);
   text(cr, version, 864 - width(version, 13, 2), 26, 13, 2, dim);
   {
-    std::lock_guard lock(mu);
+    mutexLock lock(mu);
     if (!newTag.empty()) {
       const std::string label = newTag + " is out: download";
       const double w = width(label, 15, 0) + 32;

@@ -23,7 +23,7 @@ int runLauncher(int argc, char** argv) {
       status = 0;
       return;
     }
-    if (p.result == parsed::bad) {
+    if (p.result == parsed::invalid) {
       std::fprintf(stderr, "%s\n%s", p.error.c_str(), usage(program, allDefault).c_str());
       status = 2;
       return;

@@ -15,7 +15,7 @@ std::optional<bool> parseBool(const std::string& v) {
 
 parsed failure(std::string text) {
   parsed p;
-  p.result = parsed::bad;
+  p.result = parsed::invalid;
   p.error = std::move(text);
   return p;
 }

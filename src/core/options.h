@@ -14,9 +14,9 @@ struct options {
 };
 
 struct parsed {
-  enum outcome { ok, help, bad } result = ok;
+  enum outcome { ok, help, invalid } result = ok;
   options opts;
-  std::string error;  // for `bad`: what was wrong, without the usage text
+  std::string error;  // for `invalid`: what was wrong, without the usage text
 };
 
 // Parses the words after the program path; `allDefault` is the `all` option's default.

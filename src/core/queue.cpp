@@ -7,7 +7,7 @@
 namespace trellic {
 
 void App::ui(std::function<void()> fn) {
-  std::lock_guard lock(mu);
+  mutexLock lock(mu);
   later.push_back(std::move(fn));
 }
 

@@ -14,7 +14,7 @@ bool startReleaseCheck(App& app, const std::string& ver) {
   // Read on the UI thread; the task touches only the fields guarded by `mu`.
   goGuarded([&app, repo = app.m.Repo, ver] {
     releaseLink found = latest(repo, ver);
-    std::lock_guard lock(app.mu);
+    mutexLock lock(app.mu);
     app.newTag = std::move(found.tag);
     app.newURL = std::move(found.url);
   });

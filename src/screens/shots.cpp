@@ -66,7 +66,7 @@ void App::shotScene() {
     if (shotN > 0) quitting = true;
     return;
   }
-  std::lock_guard<std::mutex> lock(mu);
+  mutexLock lock(mu);
   start = std::chrono::system_clock::now() - sampleElapsed;
   lines = sampleLines();
   step = sampleStep;

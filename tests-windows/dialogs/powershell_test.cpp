@@ -116,7 +116,7 @@ TEST_F(FakePowershell, ChoosingTheGameFolderComesBackThroughTheQueue) {
   std::vector<std::function<void()>> queued;
   while (queued.empty() && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::lock_guard lock(app.mu);
+    trellic::mutexLock lock(app.mu);
     queued.swap(app.later);
   }
   ASSERT_EQ(queued.size(), 1u);

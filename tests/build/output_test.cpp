@@ -23,7 +23,7 @@ struct Output : ::testing::Test {
     app.stepText = "Getting the trellic's source";
   }
   std::vector<std::string> lines() {
-    std::lock_guard lock(app.mu);
+    trellic::mutexLock lock(app.mu);
     return {app.lines.begin(), app.lines.end()};
   }
 };

@@ -59,7 +59,7 @@ struct Run : ::testing::Test {
     // Leave no run behind: the server and the record go with this test.
     bool busy;
     {
-      std::lock_guard lock(app.mu);
+      trellic::mutexLock lock(app.mu);
       busy = app.running;
     }
     if (busy) {
@@ -79,7 +79,7 @@ struct Run : ::testing::Test {
       app.in = input{};
       app.Update();
       {
-        std::lock_guard lock(app.mu);
+        trellic::mutexLock lock(app.mu);
         if (!app.running && app.later.empty()) return;
       }
       ASSERT_LT(std::chrono::steady_clock::now(), until) << "the build did not end";
@@ -112,7 +112,7 @@ struct Run : ::testing::Test {
     app.in = input{};
   }
   std::vector<std::string> lines() {
-    std::lock_guard lock(app.mu);
+    trellic::mutexLock lock(app.mu);
     return {app.lines.begin(), app.lines.end()};
   }
   bool hasLine(const std::string& l) {
@@ -120,11 +120,11 @@ struct Run : ::testing::Test {
     return std::find(all.begin(), all.end(), l) != all.end();
   }
   std::string reason() {
-    std::lock_guard lock(app.mu);
+    trellic::mutexLock lock(app.mu);
     return app.reason;
   }
   bool running() {
-    std::lock_guard lock(app.mu);
+    trellic::mutexLock lock(app.mu);
     return app.running;
   }
 };
@@ -143,7 +143,7 @@ printf 'finished'
   app.build();
   EXPECT_EQ(app.scr, scrWork);
   {
-    std::lock_guard lock(app.mu);
+    trellic::mutexLock lock(app.mu);
     EXPECT_TRUE(app.running);
   }
   ASSERT_NO_FATAL_FAILURE(runToEnd());
@@ -387,7 +387,7 @@ TEST_F(Run, ABuildClickedWhileTheLastIsStoppingOnlySaysSo) {
     app.build();
     // Once the setup's step line is in, it prints nothing more until it is stopped.
     ASSERT_TRUE(eventually([&] {
-      std::lock_guard lock(app.mu);
+      trellic::mutexLock lock(app.mu);
       return app.proc != nullptr && app.stepText == "Waiting";
     }));
     auto before = lines();

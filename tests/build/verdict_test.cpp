@@ -84,7 +84,7 @@ struct Finish : ::testing::Test {
   void runQueued() {
     std::vector<std::function<void()>> q;
     {
-      std::lock_guard lock(app.mu);
+      trellic::mutexLock lock(app.mu);
       q.swap(app.later);
     }
     for (auto& fn : q) fn();

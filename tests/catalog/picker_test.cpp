@@ -107,7 +107,7 @@ class Picker : public ::testing::Test {
     return true;
   }
   bool queued() {
-    std::lock_guard lk(app->mu);
+    trellic::mutexLock lk(app->mu);
     return !app->later.empty();
   }
 

@@ -90,7 +90,7 @@ bool eventually(const std::function<bool()>& ready) {
 
 bool waitQueued(trellic::App& app, size_t n) {
   return eventually([&] {
-    std::lock_guard<std::mutex> lock(app.mu);
+    trellic::mutexLock lock(app.mu);
     return app.later.size() >= n;
   });
 }
@@ -98,7 +98,7 @@ bool waitQueued(trellic::App& app, size_t n) {
 void runQueued(trellic::App& app) {
   std::vector<std::function<void()>> todo;
   {
-    std::lock_guard<std::mutex> lock(app.mu);
+    trellic::mutexLock lock(app.mu);
     todo.swap(app.later);
   }
   for (auto& fn : todo) fn();

@@ -107,7 +107,7 @@ TEST_F(Pick, ACancelChangesNothingAndALaterPickStillCounts) {
   choose("zenity");
   ASSERT_TRUE(fakes::waitQueued(app, 1));
   {
-    std::lock_guard<std::mutex> lock(app.mu);
+    trellic::mutexLock lock(app.mu);
     EXPECT_EQ(app.later.size(), 1u);
   }
   EXPECT_EQ(app.st.Game, oldGame);

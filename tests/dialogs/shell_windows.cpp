@@ -33,7 +33,7 @@ TEST(Play, AMissingLauncherIsReportedThroughTheQueue) {
   auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   for (;;) {
     {
-      std::lock_guard<std::mutex> lock(app.mu);
+      trellic::mutexLock lock(app.mu);
       if (!app.later.empty()) break;
     }
     ASSERT_LT(std::chrono::steady_clock::now(), end);
@@ -41,7 +41,7 @@ TEST(Play, AMissingLauncherIsReportedThroughTheQueue) {
   }
   std::vector<std::function<void()>> todo;
   {
-    std::lock_guard<std::mutex> lock(app.mu);
+    trellic::mutexLock lock(app.mu);
     todo.swap(app.later);
   }
   for (auto& fn : todo) fn();

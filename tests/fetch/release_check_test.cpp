@@ -44,7 +44,7 @@ class ReleaseCheck : public ::testing::Test {
     auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
       {
-        std::lock_guard lock(app->mu);
+        trellic::mutexLock lock(app->mu);
         if (app->newTag != pending) return true;
       }
       std::this_thread::sleep_for(5ms);
@@ -52,7 +52,7 @@ class ReleaseCheck : public ::testing::Test {
     return false;
   }
   std::pair<std::string, std::string> result() {
-    std::lock_guard lock(app->mu);
+    trellic::mutexLock lock(app->mu);
     return {app->newTag, app->newURL};
   }
 

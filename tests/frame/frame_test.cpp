@@ -124,7 +124,7 @@ TEST(Queue, ActionsMayTakeTheLock) {
   frameLoop f;
   bool ran = false;
   f.app.ui([&] {
-    std::lock_guard lock(f.app.mu);
+    trellic::mutexLock lock(f.app.mu);
     ran = true;
   });
   f.tick();
@@ -149,7 +149,7 @@ TEST(Close, KillsARunningSetupBeforeTheLoopEnds) {
   auto p = term::Start(testing_support::freshDir("setup").string(), "sleep", {"60"});
   ASSERT_TRUE(p.ok()) << p.error().text();
   {
-    std::lock_guard lock(f.app.mu);
+    trellic::mutexLock lock(f.app.mu);
     f.app.proc = *p;
     f.app.running = true;
   }
@@ -248,7 +248,7 @@ TEST(Header, DownloadButtonWhenANewReleaseIsKnown) {
   f.app.Draw(f.surface);
   EXPECT_TRUE(f.app.nextHits.empty());
   {
-    std::lock_guard lock(f.app.mu);
+    trellic::mutexLock lock(f.app.mu);
     f.app.newTag = "v0.2.0";
     f.app.newURL = "https://example.invalid/releases/v0.2.0";
   }
