@@ -16,6 +16,7 @@ App::~App() = default;
 
 Result<std::unique_ptr<App>> newApp(bool allGames) {
   auto app = std::make_unique<App>();
+  app->sys = desktopServices();
   if (auto st = loadFonts(*app); !st) return st.error();
   setEnvironment("TRELLIC_LAUNCHER", "1");
   if (allGames) {

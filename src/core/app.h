@@ -20,6 +20,7 @@
 #include "core/locks.h"
 #include "core/manifest.h"
 #include "core/result.h"
+#include "core/services.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -156,6 +157,9 @@ class App {
   std::string title;          // UI: the window title
   bool handCursor = false;    // UI: show the pointing hand
   input in;                   // UI: this tick's input, set by the host before Update
+  // What the actions do outside the window (open, folder dialog, play, shortcuts, release
+  // lookup): the desktop's own in the program, fakes in tests. Set before the first Update.
+  std::unique_ptr<services> sys;
   std::vector<drawOp>* rec = nullptr;  // UI: when set, the kit records its calls here
 
   // --- saved state and manifest (core) ---
@@ -255,9 +259,14 @@ bool built(const std::string& repo);
 
 namespace trellic {
 
-// Starts the release check when this build should make one (a version beginning with "v",
-// no screenshot mode, one-game mode), then opens the window and runs the frame loop until it
-// ends. Returns the exit status.
+// Starts the release check on a guarded background task when this build makes one: `ver`
+// (the build's `version` by default) begins with "v", no screenshot mode, and not the catalog
+// mode. The task stores what the services' `latest` finds for the manifest's repository in
+// `newTag` and `newURL` under `mu`. Returns whether the task was started.
+bool startReleaseCheck(App& app, const std::string& ver);
+bool startReleaseCheck(App& app);
+
+// Opens the window and runs the frame loop until it ends. Returns the exit status.
 int runWindow(App& app);
 
 }  // namespace trellic

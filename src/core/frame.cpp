@@ -6,7 +6,6 @@
 
 #include "core/app.h"
 #include "core/stamps.h"
-#include "platform/shell.h"
 #include "term/term.h"
 
 namespace trellic {
@@ -101,7 +100,8 @@ void App::Draw(cairo_surface_t* dst) {
     if (!newTag.empty()) {
       const std::string label = newTag + " is out: download";
       const double w = width(label, 15, 0) + 32;
-      button(cr, 864 - w, 50, w, 30, label, false, true, [url = newURL] { open(url); });
+      button(cr, 864 - w, 50, w, 30, label, false, true,
+             [this, url = newURL] { sys->open(url); });
     }
     if (games && scr != scrPick && scr != scrWork)
       button(cr, 734, 50, 130, 30, "All games", false, true, [this] { toPicker(); });

@@ -36,6 +36,7 @@ int runLauncher(int argc, char** argv) {
     App& app = *made->release();
     app.shots = p.opts.shots;
     if (p.opts.build) app.build();
+    startReleaseCheck(app);
     status = runWindow(app);
   });
   return status;

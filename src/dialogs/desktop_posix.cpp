@@ -1,6 +1,6 @@
-#include "core/utf8.h"
 #include "core/app.h"
 #include "core/paths.h"
+#include "core/utf8.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 
@@ -15,22 +15,24 @@ std::string desktopFolder() {
 
 }  // namespace
 
-void App::desktop() {
+const char* const shortcutsMade =
+    "The shortcuts are in your applications menu and on the desktop.";
+
+Status makeShortcuts(const std::string& project, const std::vector<std::string>& launchers) {
   const std::vector<std::string> folders = shortcutFolders(home(), desktopFolder());
   for (const std::string& launcher : launchers) {
     const std::string text = desktopEntry(launcher);
-    const std::string file = desktopFileName(m.name(), launcher);
+    const std::string file = desktopFileName(project, launcher);
     for (const std::string& folder : folders) {
       // A folder that can't be made shows up as the write error of its first file.
       (void)makeDirs(folder, 0755);
       // Written beside and renamed over, so a menu never reads a half-written entry.
       if (auto written = writeFileAtomic(joinPath(folder, file), text, 0755); !written) {
-        msg = "Could not make the shortcuts: " + written.error().text();
-        return;
+        return written.error();
       }
     }
   }
-  msg = "The shortcuts are in your applications menu and on the desktop.";
+  return {};
 }
 
 }  // namespace trellic

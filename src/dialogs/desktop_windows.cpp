@@ -1,15 +1,12 @@
-#include "core/app.h"
 #include "dialogs/dialogs.h"
 
 namespace trellic {
 
-void App::desktop() {
-  auto ran = powershellShortcuts(launchers, term::Environ()).Run();
-  if (!ran) {
-    msg = "Could not make the shortcuts: " + ran.error().text();
-    return;
-  }
-  msg = "The shortcuts are on your desktop.";
+const char* const shortcutsMade = "The shortcuts are on your desktop.";
+
+// The links are named after the launchers themselves; the project's name is not needed.
+Status makeShortcuts(const std::string&, const std::vector<std::string>& launchers) {
+  return powershellShortcuts(launchers, term::Environ()).Run();
 }
 
 }  // namespace trellic

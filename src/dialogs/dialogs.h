@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
 #include "term/term.h"
 
 namespace trellic {
@@ -35,7 +36,20 @@ std::string runFolderDialog(const std::string& title);
 // the decoding stops and the whole groups before it are kept.
 std::string decodeBase64(std::string_view s);
 
+// --- play ---
+
+// Starts the launcher file `p` with its own folder as the working folder, without waiting for
+// the game: through the shell on Windows, as "/bin/sh p" elsewhere (reaped in the background).
+Status startLauncher(const std::string& p);
+
 // --- shortcuts ---
+
+// Makes this system's shortcut to each launcher (`project` names the entry files where the
+// system needs names); stops at the first failure, keeping what was made before.
+Status makeShortcuts(const std::string& project, const std::vector<std::string>& launchers);
+
+// The message line's words once every shortcut is made.
+extern const char* const shortcutsMade;
 
 // The Windows shortcut script: one shell link on the desktop per path in TARGETS.
 term::Cmd powershellShortcuts(const std::vector<std::string>& targets,

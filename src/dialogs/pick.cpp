@@ -94,7 +94,7 @@ std::string runFolderDialog(const std::string& title) {
 
 void App::pickFolder(const std::string& heading, std::function<void(const std::string&)> then) {
   goGuarded(
-      [this, heading, then = std::move(then)] { answer(*this, runFolderDialog(heading), then); });
+      [this, heading, then = std::move(then)] { answer(*this, sys->pickFolder(heading), then); });
 }
 
 void App::chooseGame() {

@@ -13,12 +13,11 @@
 
 #include "core/manifest.h"
 #include "core/result.h"
+#include "core/services.h"
 
 struct zip;  // libzip's archive (zip_t)
 
 namespace trellic {
-
-class App;
 
 // The code host's base addresses, without a trailing slash. Each is the environment variable
 // TRELLIC_API_BASE, TRELLIC_RAW_BASE or TRELLIC_ARCHIVE_BASE when set and not empty (tests and
@@ -52,13 +51,6 @@ Status extract(zip* archive, std::uint64_t index, const std::string& p, unsigned
 // "<url>: <status line>" or the transport error. For small documents only.
 Result<std::string> get(const std::string& url);
 
-// A release to announce or to build: its tag and the address of its web page.
-struct releaseLink {
-  std::string tag;
-  std::string url;
-  bool operator==(const releaseLink&) const = default;
-};
-
 // The first published (non-draft) release of a release list (JSON), unless its tag is exactly
 // `running` (the launcher's version); two empty texts otherwise, also for a list that doesn't
 // decode.
@@ -78,12 +70,5 @@ struct releaseInfo {
 // "launcher/launcher.json" at that tag. Errors: `get`'s, "<repo> has no release yet", or the
 // manifest's decoding error.
 Result<releaseInfo> release(const std::string& repo);
-
-// Starts the release check on a guarded background task when this build makes one: `ver`
-// begins with "v", no screenshot mode, and not the catalog mode. The task stores the result of
-// `latest` for the manifest's repository in `newTag` and `newURL` under `mu`. Returns whether
-// the task was started.
-bool startReleaseCheck(App& app, const std::string& ver);
-bool startReleaseCheck(App& app);
 
 }  // namespace trellic

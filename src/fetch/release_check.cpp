@@ -1,10 +1,7 @@
 // The once-per-start check for a newer release of the launcher, announced by the header band.
-#include <mutex>
-
 #include "core/app.h"
 #include "core/fatal.h"
 #include "core/stamps.h"
-#include "fetch/fetch.h"
 
 namespace trellic {
 
@@ -13,7 +10,7 @@ bool startReleaseCheck(App& app, const std::string& ver) {
   if (!ver.starts_with('v') || !app.shots.empty() || app.games) return false;
   // Read on the UI thread; the task touches only the fields guarded by `mu`.
   goGuarded([&app, repo = app.m.Repo, ver] {
-    releaseLink found = latest(repo, ver);
+    releaseLink found = app.sys->latest(repo, ver);
     mutexLock lock(app.mu);
     app.newTag = std::move(found.tag);
     app.newURL = std::move(found.url);

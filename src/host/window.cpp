@@ -13,7 +13,6 @@
 #include "core/app.h"
 #include "core/fatal.h"
 #include "core/stamps.h"
-#include "fetch/fetch.h"
 #include "host/input.h"
 #include "host/scale.h"
 
@@ -238,7 +237,6 @@ Status runLoop(App& app, SDL_Window* window) {
 }  // namespace
 
 int runWindow(App& app) {
-  startReleaseCheck(app);
   if (!app.games) app.title = app.m.Title + " \u2014 trellic installer " + version;
 
   if (auto st = startVideo(); !st) {

@@ -109,6 +109,7 @@ TEST_F(FakePowershell, ChoosingTheGameFolderComesBackThroughTheQueue) {
   testing_support::writeFile(game / "GRELT.EXE", "");
   reply(base64(pathText(game)));
   App app;
+  app.sys = desktopServices();
   app.m.Game.Name = "Grelt";
   app.m.Game.Files = {"GRELT.EXE"};
   app.chooseGame();
@@ -128,6 +129,7 @@ TEST_F(FakePowershell, ChoosingTheGameFolderComesBackThroughTheQueue) {
 
 TEST_F(FakePowershell, ShortcutsGetEveryLauncherAndTheOutcomeIsInTheMessageLine) {
   App app;
+  app.sys = desktopServices();
   app.launchers = {"C:\\Spiele\\grelt-trellic\\Grelt (trellic) 3DS.bat",
                    "C:\\Spiele\\grelt-trellic\\Grelt (trellic).cmd"};
   app.desktop();

@@ -25,6 +25,7 @@ const char* const done = "The shortcuts are in your applications menu and on the
 class Shortcuts : public ::testing::Test {
  protected:
   void SetUp() override {
+    app.sys = desktopServices();
     auto m = loadManifest(embeddedText(embedded_manifest, embedded_manifest_size));
     ASSERT_TRUE(m);
     app.m = *m;

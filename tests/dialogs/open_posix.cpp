@@ -62,6 +62,7 @@ TEST(Open, DoesNotWaitForAnOpenerThatStaysWithTheOpenedProgram) {
 class Play : public ::testing::Test {
  protected:
   void SetUp() override {
+    app.sys = desktopServices();
     folder = freshDir("build") / "grelt trellic $x";
     launcher = folder / "Grelt (trellic).sh";
     writeFile(launcher, "pwd >> ran.txt\n");

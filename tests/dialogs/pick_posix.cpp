@@ -17,6 +17,7 @@ namespace {
 class Pick : public ::testing::Test {
  protected:
   void SetUp() override {
+    app.sys = desktopServices();
     auto m = loadManifest(embeddedText(embedded_manifest, embedded_manifest_size));
     ASSERT_TRUE(m);
     app.m = *m;

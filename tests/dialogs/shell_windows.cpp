@@ -28,6 +28,7 @@ TEST(ShellOpen, AFileThatIsNotThereIsAnErrorWithTheSystemsWords) {
 
 TEST(Play, AMissingLauncherIsReportedThroughTheQueue) {
   App app;
+  app.sys = desktopServices();
   auto missing = testing_support::freshDir("gone") / "Grelt (trellic).cmd";
   app.play(missing.string());
   auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "core/app.h"
-#include "fetch/fetch.h"
 #include "support/http_server.h"
 #include "support/sandbox.h"
 
@@ -26,6 +25,7 @@ class ReleaseCheck : public ::testing::Test {
     setEnv("TRELLIC_API_BASE", srv.url().c_str());
     // The check's task holds a reference; the record outlives it unless the test fails early.
     app = new trellic::App();
+    app->sys = trellic::desktopServices();
     app->m.Repo = "owner/name";
     app->newTag = pending;
   }

@@ -1,0 +1,32 @@
+// The desktop's own services: the pieces of the dialogs, play, shortcuts, shell and fetch code
+// behind the one interface the record holds.
+#include "core/services.h"
+
+#include "dialogs/dialogs.h"
+#include "fetch/fetch.h"
+#include "platform/shell.h"
+
+namespace trellic {
+namespace {
+
+class desktop final : public services {
+ public:
+  void open(const std::string& path) override { trellic::open(path); }
+  std::string pickFolder(const std::string& title) override { return runFolderDialog(title); }
+  Status play(const std::string& p) override { return startLauncher(p); }
+  Status shortcuts(const std::string& project,
+                   const std::vector<std::string>& launchers) override {
+    return makeShortcuts(project, launchers);
+  }
+  releaseLink latest(const std::string& repo, const std::string& version) override {
+    return trellic::latest(repo, version);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<services> desktopServices() {
+  return std::make_unique<desktop>();
+}
+
+}  // namespace trellic
