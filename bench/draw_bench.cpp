@@ -1,5 +1,7 @@
-// Draw of a whole frame with warm caches (faces made, runs shaped), at scale 1 and 2: the header
-// band over each screen, and the header under a scene that leans on every part of the kit.
+// Draw with warm caches (faces made, runs shaped), at scale 1 and 2: a whole repaint of the
+// header band over each screen, the header under a scene that leans on every part of the kit,
+// a frame equal to the last (recorded and compared, not painted), and a tick of the work
+// screen (only the moving sweep painted).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -59,33 +61,33 @@ struct frame {
   cairo_surface_t* surface = nullptr;
 };
 
-void kitScene(App& app, cairo_t* cr) {
-  app.card(cr, 130, 150, "YOUR GAME");
-  app.dot(cr, 66, 180, good);
-  app.text(cr, app.found, 80, 170, 15, 0, ink);
+void kitScene(App& app, drawList& dst) {
+  app.card(dst, 130, 150, "YOUR GAME");
+  app.dot(dst, 66, 180, good);
+  app.text(dst, app.found, 80, 170, 15, 0, ink);
   double y = 200;
   for (const auto& l : app.wrap("The launcher fetches the sources, runs the setup script and keeps "
                                 "a log of everything it prints, so a failed build can be read "
                                 "again later.",
                                 14, 0, 760)) {
-    app.text(cr, l, 56, y, 14, 0, dim);
+    app.text(dst, l, 56, y, 14, 0, dim);
     y += 18;
   }
-  app.text(cr, app.fit(app.st.Game + "/a rather long folder name/and one more", 13, 2, 300), 56,
+  app.text(dst, app.fit(app.st.Game + "/a rather long folder name/and one more", 13, 2, 300), 56,
            250, 13, 2, dim);
   for (int i = 0; i < 6; ++i) {
-    app.round(cr, 36 + i * 140, 300, 128, 60, 10, panel);
-    app.text(cr, app.fit("Choice number " + std::to_string(i), 15, 1, 110), 48 + i * 140, 312, 15,
+    app.round(dst, 36 + i * 140, 300, 128, 60, 10, panel);
+    app.text(dst, app.fit("Choice number " + std::to_string(i), 15, 1, 110), 48 + i * 140, 312, 15,
              1, ink);
-    app.text(cr, "a short note", 48 + i * 140, 334, 12, 0, dim);
+    app.text(dst, "a short note", 48 + i * 140, 334, 12, 0, dim);
   }
-  app.round(cr, 36, 380, 828, 10, 100, panel);
-  app.round(cr, 36, 380, 400, 10, 100, app.accent);
-  for (int i = 0; i < 6; ++i) app.text(cr, app.lines[i], 36, 400 + i * 17, 12, 2, dim);
-  app.button(cr, 36, 518, 160, 40, "Back", false, true, [] {});
-  app.button(cr, 220, 518, 160, 40, "Choose folder", false, true, [] {});
-  app.button(cr, 500, 518, 160, 40, "Open the folder", false, false, [] {});
-  app.button(cr, 704, 510, 160, 54, "Build 2", true, true, [] {});
+  app.round(dst, 36, 380, 828, 10, 100, panel);
+  app.round(dst, 36, 380, 400, 10, 100, app.accent);
+  for (int i = 0; i < 6; ++i) app.text(dst, app.lines[i], 36, 400 + i * 17, 12, 2, dim);
+  app.button(dst, 36, 518, 160, 40, "Back", false, true, [] {});
+  app.button(dst, 220, 518, 160, 40, "Choose folder", false, true, [] {});
+  app.button(dst, 500, 518, 160, 40, "Open the folder", false, false, [] {});
+  app.button(dst, 704, 510, 160, 54, "Build 2", true, true, [] {});
 }
 
 void BM_DrawScreen(benchmark::State& state) {
@@ -100,6 +102,27 @@ void BM_DrawScreen(benchmark::State& state) {
   }
   f.app.Draw(f.surface);  // warm the caches
   for (auto _ : state) {
+    f.app.repaintAll = true;
+    f.app.Draw(f.surface);
+    cairo_surface_flush(f.surface);
+  }
+}
+
+void BM_DrawUnchanged(benchmark::State& state) {
+  frame f(static_cast<double>(state.range(0)));
+  f.app.scr = static_cast<screen>(state.range(1));
+  f.app.Draw(f.surface);
+  for (auto _ : state) f.app.Draw(f.surface);
+  if (!f.app.damage.empty()) state.SkipWithError("an unchanged frame was painted");
+}
+
+void BM_WorkScreenTick(benchmark::State& state) {
+  frame f(static_cast<double>(state.range(0)));
+  f.app.scr = scrWork;
+  f.app.details = false;
+  f.app.Draw(f.surface);
+  for (auto _ : state) {
+    ++f.app.frame;
     f.app.Draw(f.surface);
     cairo_surface_flush(f.surface);
   }
@@ -108,10 +131,10 @@ void BM_DrawScreen(benchmark::State& state) {
 void BM_DrawKitScene(benchmark::State& state) {
   frame f(static_cast<double>(state.range(0)));
   auto drawAll = [&] {
-    f.app.Draw(f.surface);
-    cairo_t* cr = cairo_create(f.surface);
-    kitScene(f.app, cr);
-    cairo_destroy(cr);
+    drawList scene;
+    f.app.record(scene);
+    kitScene(f.app, scene);
+    f.app.paint(f.surface, scene);
     cairo_surface_flush(f.surface);
   };
   drawAll();
@@ -126,6 +149,18 @@ void screens(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_DrawScreen)
     ->Apply(screens)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawUnchanged)
+    ->Apply(screens)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_WorkScreenTick)
+    ->ArgName("k")
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

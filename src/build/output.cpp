@@ -189,6 +189,7 @@ void App::out(std::string_view s, std::FILE* logf) {
     }
   }
   if (lines.size() > maxLines) lines.erase(lines.begin(), lines.end() - maxLines);
+  ++news;
 }
 
 }  // namespace trellic

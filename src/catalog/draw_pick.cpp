@@ -1,7 +1,5 @@
 // The picker: platform tabs, then the shown projects in three columns, scrolled inside a band
 // below the tabs, with a scroll bar when they do not fit.
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -19,28 +17,25 @@ constexpr double rowStep = 38, columnStep = 280;
 // click areas are cut to it too, so a half-hidden button reacts only where it is seen.
 class viewport {
  public:
-  viewport(App& app, cairo_t* dst) : app_(app), dst_(dst) {
-    auto device = [&](int v) { return std::trunc(v * app.k); };
-    cairo_save(dst);
-    cairo_rectangle(dst, 0, device(viewTop), device(900), device(viewBottom) - device(viewTop));
-    cairo_clip(dst);
+  viewport(App& app, drawList& dst) : app_(app), dst_(dst) {
+    app.clipTo(dst, 0, viewTop, 900, viewHeight);
     app.clip = {0, viewTop, 900, viewBottom};
   }
   ~viewport() {
     app_.clip = {};
-    cairo_restore(dst_);
+    app_.unclip(dst_);
   }
   viewport(const viewport&) = delete;
   viewport& operator=(const viewport&) = delete;
 
  private:
   App& app_;
-  cairo_t* dst_;
+  drawList& dst_;
 };
 
 }  // namespace
 
-void App::drawPick(cairo_t* dst) {
+void App::drawPick(drawList& dst) {
   const std::vector<entry> none;
   const std::vector<entry>& list = games ? *games : none;
 

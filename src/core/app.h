@@ -1,6 +1,7 @@
 #pragma once
-// The one application record. The user interface is immediate-mode: every Draw repaints the
-// whole window from this record and collects the click targets of that frame; the next Update
+// The one application record. The user interface is immediate-mode: every Draw records the
+// whole window from this record as a list of drawing commands, paints where the list differs
+// from the last frame's, and collects the click targets of that frame; the next Update
 // applies a click to them. Background tasks touch only the fields GUARDED_BY(mu) below, and
 // only while holding `mu`, or hand an action to `ui`, which the next Update runs on the UI
 // thread; clang checks the marks (see core/locks.h).
@@ -21,8 +22,8 @@
 #include "core/manifest.h"
 #include "core/result.h"
 #include "core/services.h"
+#include "kit/draw_list.h"
 
-typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace term {
@@ -33,7 +34,7 @@ namespace trellic {
 
 enum screen : int { scrStart = 0, scrWork = 1, scrDone = 2, scrFail = 3, scrChoose = 4, scrPick = 5 };
 
-// A rectangle of integers in layout units; the maximum edges are outside.
+// A rectangle of integers, in layout units unless said otherwise; maximum edges are outside.
 struct irect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool empty() const { return !(x0 < x1 && y0 < y1); }
@@ -68,23 +69,11 @@ struct input {
   bool pressed = false;        // the left button went down in this tick
   double wheelY = 0;           // vertical wheel movement in this tick (notches, up positive)
   bool closeRequested = false; // the user asked to close the window
+  bool operator==(const input&) const = default;
 };
 
 // What Update asks of the window host.
 enum class loop { running, terminate };
-
-// One drawing call as the kit saw it; recorded only when `rec` is set (tests, benchmarks).
-// A button or card is recorded first, then the round and text calls it is made of. A button
-// records its label's size and font and its fill colour (hover and disabled included); a dot
-// records r = 5; a line records its end point in w, h and its stroke width in r.
-struct drawOp {
-  enum kind { Text, Rect, Round, Dot, Button, Card, Line } k = Text;
-  std::string s;
-  double x = 0, y = 0, w = 0, h = 0, r = 0, size = 0;
-  int font = 0;
-  color c{};
-  bool primary = false, on = false;
-};
 
 // The inputs of one build, made by `build` and handed whole to the build task.
 struct job {
@@ -142,6 +131,9 @@ class App {
   std::string newTag GUARDED_BY(mu);
   std::string newURL GUARDED_BY(mu);
   std::vector<std::function<void()>> later GUARDED_BY(mu);
+  // One more whenever a background task changes what a screen shows without queueing an
+  // action (output lines, progress, the release), so that Update knows to draw again.
+  std::uint64_t news GUARDED_BY(mu) = 0;
   std::vector<std::string> launchers;  // UI
   std::string shots;          // UI
   int shotN = 0;              // UI
@@ -160,7 +152,17 @@ class App {
   // What the actions do outside the window (open, folder dialog, play, shortcuts, release
   // lookup): the desktop's own in the program, fakes in tests. Set before the first Update.
   std::unique_ptr<services> sys;
-  std::vector<drawOp>* rec = nullptr;  // UI: when set, the kit records its calls here
+
+  // Frames. Update decides whether a Draw may show anything new; Draw records the frame's
+  // commands and paints only where they differ from the last frame's, which the surface holds.
+  bool drawNeeded = true;      // UI: something visible may have changed since the last Draw
+  bool repaintAll = true;      // UI: the surface's pixels are not the last frame's (new, rescaled)
+  drawList cmds;               // UI: the commands of the last Draw
+  std::vector<irect> damage;   // UI: device-pixel areas the last Draw painted, for the host to show
+  input lastIn;                // UI: the input of the tick before
+  std::uint64_t newsSeen = 0;  // UI: `news` as the last Update saw it
+  std::int64_t drawnFrame = 0; // UI: the tick of the last Draw
+  int paintedW = 0, paintedH = 0;  // UI: the size of the surface the last Draw painted
 
   // --- saved state and manifest (core) ---
   void load(const manifest& mf);
@@ -173,28 +175,39 @@ class App {
   loop Update() EXCLUDES(mu);
   void Draw(cairo_surface_t* dst) EXCLUDES(mu);
   void ui(std::function<void()> fn) EXCLUDES(mu);
+  // The whole frame's commands: the header band, the screen (under `mu`), the message line.
+  void record(drawList& dst) EXCLUDES(mu);
+  // The device-pixel areas where `after` may look different from `before` on a surface of
+  // `w` by `h` pixels; none when the lists are equal.
+  std::vector<irect> changedAreas(const drawList& before, const drawList& after, int w, int h);
+  // Paints `list` onto `dst` from the background up: everywhere, or only inside `areas`.
+  void paint(cairo_surface_t* dst, const drawList& list, const std::vector<irect>* areas = nullptr);
 
-  // --- drawing kit ---
+  // --- drawing kit: each call appends its commands to `dst` ---
   face& getFace(double size, int kind);
-  void text(cairo_t* dst, const std::string& s, double x, double y, double size, int kind, color c);
+  void text(drawList& dst, const std::string& s, double x, double y, double size, int kind,
+            color c);
   double width(const std::string& s, double size, int kind);
   std::vector<std::string> wrap(const std::string& s, double size, int kind, double w);
   std::string fit(const std::string& s, double size, int kind, double w);
-  void rect(cairo_t* dst, double x, double y, double w, double h, color c);
-  void round(cairo_t* dst, double x, double y, double w, double h, double r, color c);
-  void dot(cairo_t* dst, double x, double y, color c);
-  void line(cairo_t* dst, double x0, double y0, double x1, double y1, double w, color c);
-  void button(cairo_t* dst, double x, double y, double w, double h, const std::string& label,
+  void rect(drawList& dst, double x, double y, double w, double h, color c);
+  void round(drawList& dst, double x, double y, double w, double h, double r, color c);
+  void dot(drawList& dst, double x, double y, color c);
+  void line(drawList& dst, double x0, double y0, double x1, double y1, double w, color c);
+  void button(drawList& dst, double x, double y, double w, double h, const std::string& label,
               bool primary, bool on, std::function<void()> fn);
-  void card(cairo_t* dst, double y, double h, const std::string& label);
+  void card(drawList& dst, double y, double h, const std::string& label);
+  // Limits what is drawn up to `unclip` to a rectangle (edges cut to whole device pixels).
+  void clipTo(drawList& dst, double x, double y, double w, double h);
+  void unclip(drawList& dst);
 
   // --- screens (Draw holds `mu` around them) ---
-  void drawStart(cairo_t* dst) REQUIRES(mu);
-  void drawChoose(cairo_t* dst) REQUIRES(mu);
-  void drawWork(cairo_t* dst) REQUIRES(mu);
-  void drawDone(cairo_t* dst) REQUIRES(mu);
-  void drawFail(cairo_t* dst) REQUIRES(mu);
-  void drawPick(cairo_t* dst) REQUIRES(mu);
+  void drawStart(drawList& dst) REQUIRES(mu);
+  void drawChoose(drawList& dst) REQUIRES(mu);
+  void drawWork(drawList& dst) REQUIRES(mu);
+  void drawDone(drawList& dst) REQUIRES(mu);
+  void drawFail(drawList& dst) REQUIRES(mu);
+  void drawPick(drawList& dst) REQUIRES(mu);
   void toggle(const std::string& id);
 
   // --- build runner ---

@@ -1,4 +1,4 @@
-// The frame loop's three operations, the header band every screen shares, and the UI queue.
+// The frame loop's three operations and the header band every screen shares.
 #include <cairo.h>
 
 #include <cmath>
@@ -12,7 +12,7 @@ namespace trellic {
 
 namespace {
 
-using screenDraw = void (App::*)(cairo_t*);
+using screenDraw = void (App::*)(drawList&);
 
 // Indexed by `screen`.
 constexpr screenDraw screenTable[] = {&App::drawStart, &App::drawWork,   &App::drawDone,
@@ -30,17 +30,18 @@ constexpr color headerBand = {11, 14, 20, 255};
 constexpr const char* defaultTitle = "plenwick trellics";
 constexpr const char* subtitle = "Rebuilt for your computer from your own copy of the game.";
 
+// Without any other cause a frame is drawn at least this often, so that what the screens read
+// from outside the record (whether the game folder is still there) shows within a second.
+constexpr std::int64_t kDrawAtLeastEvery = 30;
+
 int truncInt(double v) {
   return static_cast<int>(std::trunc(v));
 }
 
-struct cairoDestroy {
-  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-
 }  // namespace
 
 std::pair<int, int> App::Layout(int ow, int oh, double scale) {
+  if (scale != k) drawNeeded = repaintAll = true;
   k = scale;
   return {truncInt(ow * k), truncInt(oh * k)};
 }
@@ -58,9 +59,11 @@ loop App::Update() {
     return loop::terminate;
   }
   std::vector<std::function<void()>> queued;
+  std::uint64_t newsNow = 0;
   {
     mutexLock lock(mu);
     queued.swap(later);
+    newsNow = news;
   }
   for (auto& fn : queued) fn();
   if (!shots.empty()) shotScene();
@@ -78,37 +81,59 @@ loop App::Update() {
     }
   }
   handCursor = hover;
+  // Input, actions and background news may change any field; the work screen moves on its
+  // own (the sweep, the clock), and the screenshot mode stages and saves by the tick.
+  const bool inputMoved = in != lastIn || in.pressed || in.wheelY != 0;
+  if (inputMoved || !queued.empty() || newsNow != newsSeen || scr == scrWork || !shots.empty() ||
+      frame - drawnFrame >= kDrawAtLeastEvery) {
+    drawNeeded = true;
+  }
+  lastIn = in;
+  newsSeen = newsNow;
   return loop::running;
 }
 
-void App::Draw(cairo_surface_t* dst) {
+void App::record(drawList& dst) {
   // A fresh list: `hits` may still share nothing with it, but the old one stays intact.
   nextHits = std::vector<hit>{};
   hover = false;
-  std::unique_ptr<cairo_t, cairoDestroy> owner(cairo_create(dst));
-  cairo_t* cr = owner.get();
-  cairo_set_source_rgba(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, 1);
-  cairo_paint(cr);
-
-  rect(cr, 0, 0, 900, 96, headerBand);
-  rect(cr, 0, 92, 900, 4, accent);
-  text(cr, m.Title.empty() ? defaultTitle : m.Title, 36, 20, 28, 1, ink);
-  text(cr, subtitle, 36, 58, 15, 0, dim);
-  text(cr, version, 864 - width(version, 13, 2), 26, 13, 2, dim);
+  rect(dst, 0, 0, 900, 96, headerBand);
+  rect(dst, 0, 92, 900, 4, accent);
+  text(dst, m.Title.empty() ? defaultTitle : m.Title, 36, 20, 28, 1, ink);
+  text(dst, subtitle, 36, 58, 15, 0, dim);
+  text(dst, version, 864 - width(version, 13, 2), 26, 13, 2, dim);
   {
     mutexLock lock(mu);
     if (!newTag.empty()) {
       const std::string label = newTag + " is out: download";
       const double w = width(label, 15, 0) + 32;
-      button(cr, 864 - w, 50, w, 30, label, false, true,
-             [this, url = newURL] { sys->open(url); });
+      button(dst, 864 - w, 50, w, 30, label, false, true, [this, url = newURL] { sys->open(url); });
     }
     if (games && scr != scrPick && scr != scrWork)
-      button(cr, 734, 50, 130, 30, "All games", false, true, [this] { toPicker(); });
-    if (screenDraw draw = drawingOf(scr)) (this->*draw)(cr);
+      button(dst, 734, 50, 130, 30, "All games", false, true, [this] { toPicker(); });
+    if (screenDraw draw = drawingOf(scr)) (this->*draw)(dst);
   }
-  if (!msg.empty()) text(cr, fit(msg, 14, 0, 828), 36, 548, 14, 0, warn);
-  owner.reset();
+  if (!msg.empty()) text(dst, fit(msg, 14, 0, 828), 36, 548, 14, 0, warn);
+}
+
+void App::Draw(cairo_surface_t* dst) {
+  drawList next;
+  record(next);
+  const int w = cairo_image_surface_get_width(dst), h = cairo_image_surface_get_height(dst);
+  if (repaintAll || w != paintedW || h != paintedH) {
+    damage = {{0, 0, w, h}};
+    paint(dst, next);
+  } else {
+    // The surface still holds the last frame: only where the commands differ can it change.
+    damage = changedAreas(cmds, next, w, h);
+    if (!damage.empty()) paint(dst, next, &damage);
+  }
+  cmds = std::move(next);
+  repaintAll = false;
+  paintedW = w;
+  paintedH = h;
+  drawNeeded = false;
+  drawnFrame = frame;
 
   if (!shots.empty() && frame % 8 == 7 && shotFrame != frame) {
     shotFrame = frame;

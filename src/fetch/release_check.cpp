@@ -14,6 +14,7 @@ bool startReleaseCheck(App& app, const std::string& ver) {
     mutexLock lock(app.mu);
     app.newTag = std::move(found.tag);
     app.newURL = std::move(found.url);
+    ++app.news;
   });
   return true;
 }

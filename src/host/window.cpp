@@ -1,6 +1,7 @@
 // The window host: one SDL window, an input snapshot per tick, Update 30 times a second, and
-// Draw straight into the window's own surface. No OpenGL: a software GL would cost several
-// times the CPU and ~100 MB for a window that only shows flat shapes and text.
+// Draw straight into the window's own surface, only when Update says something may have
+// changed; then only the areas Draw painted are shown. No OpenGL: a software GL would cost
+// several times the CPU and ~100 MB for a window that only shows flat shapes and text.
 #include <SDL.h>
 #include <cairo.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/app.h"
 #include "core/fatal.h"
@@ -70,7 +72,10 @@ class presenter {
   virtual ~presenter() = default;
   // The surface to draw the next frame into, or an error.
   virtual Result<cairo_surface_t*> begin() = 0;
-  virtual Status end() = 0;
+  // Whether the surface of the last begin() is new: its pixels are not the last frame's.
+  virtual bool fresh() const = 0;
+  // Shows the device-pixel areas `changed` of the surface, or all of it.
+  virtual Status end(const std::vector<irect>& changed, bool all) = 0;
 };
 
 // Cairo draws into the window surface's own pixels; presenting is one copy to the display.
@@ -86,7 +91,8 @@ class surfacePresenter final : public presenter {
       return Error("window surface: pixel format " +
                    std::string(SDL_GetPixelFormatName(surface_->format->format)));
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return sdlError("window surface");
-    if (!image_ || pixels_ != surface_->pixels || w_ != surface_->w || h_ != surface_->h) {
+    fresh_ = !image_ || pixels_ != surface_->pixels || w_ != surface_->w || h_ != surface_->h;
+    if (fresh_) {
       pixels_ = surface_->pixels;
       w_ = surface_->w;
       h_ = surface_->h;
@@ -96,10 +102,20 @@ class surfacePresenter final : public presenter {
     return image_.get();
   }
 
-  Status end() override {
+  bool fresh() const override { return fresh_; }
+
+  Status end(const std::vector<irect>& changed, bool all) override {
     cairo_surface_flush(image_.get());
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-    if (SDL_UpdateWindowSurface(window_) != 0) return sdlError("presenting the window");
+    if (all) {
+      if (SDL_UpdateWindowSurface(window_) != 0) return sdlError("presenting the window");
+      return {};
+    }
+    if (changed.empty()) return {};
+    rects_.clear();
+    for (const irect& r : changed) rects_.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+    if (SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) != 0)
+      return sdlError("presenting the window");
     return {};
   }
 
@@ -109,6 +125,8 @@ class surfacePresenter final : public presenter {
   cairoSurface image_;
   void* pixels_ = nullptr;
   int w_ = 0, h_ = 0;
+  bool fresh_ = true;
+  std::vector<SDL_Rect> rects_;
 };
 
 // For windows whose pixels Cairo cannot address directly: draw into an image of our own and
@@ -127,7 +145,8 @@ class texturePresenter final : public presenter {
     }
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if (!texture_ || w != w_ || h != h_) {
+    fresh_ = !texture_ || w != w_ || h != h_;
+    if (fresh_) {
       w_ = w;
       h_ = h;
       texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
@@ -138,7 +157,11 @@ class texturePresenter final : public presenter {
     return image_.get();
   }
 
-  Status end() override {
+  bool fresh() const override { return fresh_; }
+
+  // The whole image goes up whenever anything changed: this path is the rare fallback.
+  Status end(const std::vector<irect>& changed, bool all) override {
+    if (!all && changed.empty()) return {};
     cairo_surface_flush(image_.get());
     if (SDL_UpdateTexture(texture_.get(), nullptr, cairo_image_surface_get_data(image_.get()),
                           cairo_image_surface_get_stride(image_.get())) != 0 ||
@@ -154,6 +177,7 @@ class texturePresenter final : public presenter {
   std::unique_ptr<SDL_Texture, textureDestroy> texture_;
   cairoSurface image_;
   int w_ = 0, h_ = 0;
+  bool fresh_ = true;
 };
 
 std::unique_ptr<presenter> presenterFor(SDL_Window* w) {
@@ -210,7 +234,14 @@ Status runLoop(App& app, SDL_Window* window) {
   auto next = clock::now();
   for (;;) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) collector.event(e);
+    // The window system forgot what the window showed: the surface still holds it.
+    bool uncovered = false;
+    while (SDL_PollEvent(&e)) {
+      collector.event(e);
+      if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+        uncovered = true;
+    }
     app.in = collector.take();
     fitWindow(app, window);
     loop verdict = loop::running;
@@ -221,10 +252,17 @@ Status runLoop(App& app, SDL_Window* window) {
       shownTitle = app.title;
       SDL_SetWindowTitle(window, shownTitle.c_str());
     }
-    auto dst = out->begin();
-    if (!dst) return dst.error();
-    guarded([&] { app.Draw(*dst); });
-    if (auto st = out->end(); !st) return st;
+    if (app.drawNeeded || uncovered) {
+      auto dst = out->begin();
+      if (!dst) return dst.error();
+      if (out->fresh()) app.repaintAll = app.drawNeeded = true;
+      bool drawn = false;
+      if (app.drawNeeded) {
+        guarded([&] { app.Draw(*dst); });
+        drawn = true;
+      }
+      if (auto st = out->end(drawn ? app.damage : std::vector<irect>{}, uncovered); !st) return st;
+    }
     // After a stall (a suspended laptop, a slow frame) carry on from now rather than racing
     // through the missed ticks.
     next += tick;

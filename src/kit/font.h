@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,11 +36,19 @@ struct fontSrc {
 Result<std::unique_ptr<fontSrc>> parseFont(const unsigned char* bytes, std::size_t n,
                                            const std::string& name);
 
+// Where a line's glyphs leave ink, in device pixels from its origin on the baseline.
+struct inkBox {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return !(x0 < x1 && y0 < y1); }
+};
+
 // One shaped line: glyphs placed in device pixels from the line's origin on the baseline, and
-// the advance of the whole line.
+// the advance of the whole line. Its ink is measured when first asked for: most runs are only
+// measured for their width.
 struct shapedRun {
   std::vector<cairo_glyph_t> glyphs;
   double advance = 0;
+  std::optional<inkBox> ink;
   std::chrono::steady_clock::time_point lastUse;
 };
 
@@ -61,10 +70,13 @@ struct face {
   const shapedRun& shape(std::string_view line);
   // Draws a line with its baseline origin at device position (x, y) in the current source.
   void draw(cairo_t* cr, std::string_view line, double x, double y);
+  // The ink of a line without line feeds, from its baseline origin.
+  inkBox ink(std::string_view line);
   // Runs kept in the cache (tests).
   std::size_t cached() const { return runs_.size(); }
 
  private:
+  shapedRun& run(std::string_view line);
   void dropStale(std::chrono::steady_clock::time_point now);
 
   cairo_scaled_font_t* scaled_ = nullptr;
@@ -77,5 +89,16 @@ struct face {
   std::chrono::steady_clock::time_point lastSweep_{};
   std::vector<cairo_glyph_t> placed_;  // scratch: a run moved to where it is drawn
 };
+
+// Calls `f` with each line of `s` between line feeds.
+template <class F>
+void eachLine(std::string_view s, F&& f) {
+  for (;;) {
+    const auto nl = s.find('\n');
+    f(s.substr(0, nl));
+    if (nl == std::string_view::npos) return;
+    s.remove_prefix(nl + 1);
+  }
+}
 
 }  // namespace trellic

@@ -56,17 +56,6 @@ Result<cairo_font_face_t*> cairoFaceOf(const unsigned char* bytes, std::size_t n
   return cf;
 }
 
-// The lines of `s` between line feeds.
-template <class F>
-void eachLine(std::string_view s, F&& f) {
-  for (;;) {
-    const auto nl = s.find('\n');
-    f(s.substr(0, nl));
-    if (nl == std::string_view::npos) return;
-    s.remove_prefix(nl + 1);
-  }
-}
-
 }  // namespace
 
 fontSrc::fontSrc(cairo_font_face_t* cf, hb_face_t* hf) : cairoFace(cf), hbFace(hf) {}
@@ -115,6 +104,10 @@ face::~face() {
 }
 
 const shapedRun& face::shape(std::string_view line) {
+  return run(line);
+}
+
+shapedRun& face::run(std::string_view line) {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastSweep_ >= kSweepEvery) dropStale(now);
   if (auto it = runs_.find(line); it != runs_.end()) {
@@ -130,23 +123,38 @@ const shapedRun& face::shape(std::string_view line) {
   unsigned n = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
-  shapedRun run;
-  run.glyphs.reserve(n);
+  shapedRun fresh;
+  fresh.glyphs.reserve(n);
   double pen = 0;
   for (unsigned i = 0; i < n; ++i) {
-    run.glyphs.push_back(
+    fresh.glyphs.push_back(
         {info[i].codepoint, pen + pos[i].x_offset / 64.0, -pos[i].y_offset / 64.0});
     pen += pos[i].x_advance / 64.0;
   }
   hb_buffer_destroy(buf);
-  run.advance = pen;
-  run.lastUse = now;
-  return runs_.emplace(std::string(line), std::move(run)).first->second;
+  fresh.advance = pen;
+  fresh.lastUse = now;
+  return runs_.emplace(std::string(line), std::move(fresh)).first->second;
 }
 
 void face::dropStale(std::chrono::steady_clock::time_point now) {
   lastSweep_ = now;
   std::erase_if(runs_, [&](const auto& kv) { return now - kv.second.lastUse > kRunIdle; });
+}
+
+inkBox face::ink(std::string_view line) {
+  shapedRun& r = run(line);
+  if (!r.ink) {
+    inkBox box;
+    if (!r.glyphs.empty()) {
+      cairo_text_extents_t e;
+      cairo_scaled_font_glyph_extents(scaled_, r.glyphs.data(), static_cast<int>(r.glyphs.size()),
+                                      &e);
+      box = {e.x_bearing, e.y_bearing, e.x_bearing + e.width, e.y_bearing + e.height};
+    }
+    r.ink = box;
+  }
+  return *r.ink;
 }
 
 void face::draw(cairo_t* cr, std::string_view line, double x, double y) {
@@ -186,14 +194,9 @@ face& App::getFace(double size, int kind) {
   return *faces.emplace(key, std::move(f)).first->second;
 }
 
-void App::text(cairo_t* dst, const std::string& s, double x, double y, double size, int kind,
+void App::text(drawList& dst, const std::string& s, double x, double y, double size, int kind,
                color c) {
-  if (rec)
-    rec->push_back({.k = drawOp::Text, .s = s, .x = x, .y = y, .size = size, .font = kind, .c = c});
-  face& f = getFace(size, kind);
-  cairo_set_source_rgba(dst, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
-  // Every line starts at the same height: callers break text with `wrap` and place each line.
-  eachLine(s, [&](std::string_view line) { f.draw(dst, line, x * k, y * k + f.ascent); });
+  dst.push_back({.k = drawCmd::Text, .s = s, .x = x, .y = y, .size = size, .font = kind, .c = c});
 }
 
 double App::width(const std::string& s, double size, int kind) {

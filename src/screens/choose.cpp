@@ -23,7 +23,7 @@ void App::toggle(const std::string& id) {
   }
 }
 
-void App::drawChoose(cairo_t* dst) {
+void App::drawChoose(drawList& dst) {
   text(dst, "What to build", 36, 116, 24, 1, ink);
   text(dst,
        "Tick what you want. Each downloads its own toolchain the first time, so fewer is faster.",

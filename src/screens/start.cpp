@@ -5,7 +5,7 @@
 
 namespace trellic {
 
-void App::drawStart(cairo_t* dst) {
+void App::drawStart(drawList& dst) {
   // The folder can vanish or appear while the screen is up, so the test is made every frame.
   const bool isFound = m.isGame(st.Game);
 

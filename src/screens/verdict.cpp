@@ -7,7 +7,7 @@
 
 namespace trellic {
 
-void App::drawDone(cairo_t* dst) {
+void App::drawDone(drawList& dst) {
   const std::string folder = repoDir();
   text(dst, "Ready to play", 36, 120, 24, 1, ink);
   text(dst, fit("Built in " + folder, 14, 0, 828), 36, 156, 14, 0, dim);
@@ -27,7 +27,7 @@ void App::drawDone(cairo_t* dst) {
   text(dst, "In the game: F11 is fullscreen, F12 changes the scaling.", 36, 506, 14, 0, dim);
 }
 
-void App::drawFail(cairo_t* dst) {
+void App::drawFail(drawList& dst) {
   text(dst, "The build stopped", 36, 120, 24, 1, bad);
   const std::vector<std::string> why = wrap(reason, 16, 0, 828);
   for (size_t j = 0; j < why.size(); ++j) {

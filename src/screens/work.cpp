@@ -6,7 +6,7 @@
 
 namespace trellic {
 
-void App::drawWork(cairo_t* dst) {
+void App::drawWork(drawList& dst) {
   text(dst, "Building your trellic", 36, 120, 24, 1, ink);
   text(dst, fit(stepLine(step, steps, stepText), 16, 0, 828), 36, 162, 16, 0, ink);
 

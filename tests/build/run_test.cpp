@@ -86,17 +86,14 @@ struct Run : ::testing::Test {
       std::this_thread::sleep_for(5ms);
     }
   }
-  // One frame drawn headless, with the kit's calls recorded.
-  std::vector<drawOp> draw() {
-    std::vector<drawOp> ops;
-    app.rec = &ops;
+  // One frame drawn headless: its commands.
+  drawList draw() {
     app.Draw(surface.get());
-    app.rec = nullptr;
-    return ops;
+    return app.cmds;
   }
-  std::optional<drawOp> button(const std::string& label) {
-    for (const drawOp& op : draw()) {
-      if (op.k == drawOp::Button && op.s == label) return op;
+  std::optional<drawCmd> button(const std::string& label) {
+    for (const drawCmd& op : draw()) {
+      if (op.k == drawCmd::Button && op.s == label) return op;
     }
     return std::nullopt;
   }

@@ -64,22 +64,19 @@ class Picker : public ::testing::Test {
     app->in.pressed = false;
   }
 
-  // What drawPick alone draws (the kit's calls), with its click targets left in nextHits.
-  std::vector<drawOp> drawPickOnly() {
-    std::vector<drawOp> ops;
+  // What drawPick alone draws (the kit's commands), with its click targets left in nextHits.
+  drawList drawPickOnly() {
+    drawList ops;
     app->nextHits.clear();
-    app->rec = &ops;
-    cairo_t* cr = cairo_create(surface);
-    app->drawPick(cr);
-    cairo_destroy(cr);
-    app->rec = nullptr;
+    trellic::mutexLock lock(app->mu);
+    app->drawPick(ops);
     return ops;
   }
 
-  static std::vector<drawOp> buttonsAt(const std::vector<drawOp>& ops, double y) {
-    std::vector<drawOp> out;
+  static std::vector<drawCmd> buttonsAt(const std::vector<drawCmd>& ops, double y) {
+    std::vector<drawCmd> out;
     for (auto& o : ops) {
-      if (o.k == drawOp::Button && o.y == y) out.push_back(o);
+      if (o.k == drawCmd::Button && o.y == y) out.push_back(o);
     }
     return out;
   }
@@ -197,9 +194,9 @@ TEST_F(Picker, ScrollLimitAndBar) {
     app->scroll = c.asked;
     auto ops = drawPickOnly();
     EXPECT_EQ(app->scroll, c.held) << c.n << " entries, asked " << c.asked;
-    const drawOp* bar = nullptr;
+    const drawCmd* bar = nullptr;
     for (auto& o : ops) {
-      if (o.k == drawOp::Round && o.x == 872) bar = &o;
+      if (o.k == drawCmd::Round && o.x == 872) bar = &o;
     }
     ASSERT_EQ(bar != nullptr, c.bar) << c.n;
     if (!bar) continue;
@@ -289,20 +286,17 @@ TEST_F(Picker, ListClicksOnlyInsideTheBand) {
 TEST_F(Picker, ListIsDrawnOnlyInsideTheBand) {
   useCatalog(catalogOf(std::vector<std::string>(40, "A")));
   app->scroll = 19;
-  // The whole surface in white, so any paint of the list outside the band shows.
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  drawPickOnly();
+  // Only the list's commands, on the background: any paint outside the band shows.
+  app->paint(surface, drawPickOnly());
   cairo_surface_flush(surface);
   auto pixel = [&](int x, int y) {
     auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
     return reinterpret_cast<std::uint32_t*>(row)[x] & 0xFFFFFF;
   };
-  EXPECT_EQ(pixel(100, 150), 0xFFFFFFu) << "row 0 above the band stays unpainted";
-  EXPECT_NE(pixel(100, 165), 0xFFFFFFu) << "row 0 inside the band is painted";
-  EXPECT_EQ(pixel(100, 545), 0xFFFFFFu) << "nothing below the band";
+  const std::uint32_t background = 0x10131A;
+  EXPECT_EQ(pixel(100, 150), background) << "row 0 above the band stays unpainted";
+  EXPECT_NE(pixel(100, 165), background) << "row 0 inside the band is painted";
+  EXPECT_EQ(pixel(100, 545), background) << "nothing below the band";
 }
 
 TEST_F(Picker, BuiltMarks) {
@@ -332,7 +326,7 @@ TEST_F(Picker, BuiltMarks) {
   ASSERT_EQ(app->isBuilt.size(), games.size());
   std::vector<std::pair<double, double>> dots;
   for (auto& o : drawPickOnly()) {
-    if (o.k == drawOp::Dot) {
+    if (o.k == drawCmd::Dot) {
       EXPECT_EQ(o.c, good);
       dots.push_back({o.x, o.y});
     }

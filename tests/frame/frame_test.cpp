@@ -39,8 +39,8 @@ TEST(Click, FirstRegisteredOfOverlappingTargetsRunsAlone) {
   frameLoop f;
   std::vector<std::string> ran;
   f.draw([&] {
-    f.app.button(f.cr, 100, 100, 200, 40, "A", false, true, [&] { ran.push_back("A"); });
-    f.app.button(f.cr, 150, 110, 200, 40, "B", false, true, [&] { ran.push_back("B"); });
+    f.app.button(f.dst, 100, 100, 200, 40, "A", false, true, [&] { ran.push_back("A"); });
+    f.app.button(f.dst, 150, 110, 200, 40, "B", false, true, [&] { ran.push_back("B"); });
   });
   f.clickAt(160, 120);
   EXPECT_EQ(ran, std::vector<std::string>{"A"});
@@ -59,7 +59,7 @@ TEST(Click, TheRowAndColumnPastTheMaximumEdgeMiss) {
   for (const auto& t : cases) {
     frameLoop f;
     int runs = 0;
-    f.draw([&] { f.app.button(f.cr, 100, 100, 100, 50, "Go", false, true, [&] { ++runs; }); });
+    f.draw([&] { f.app.button(f.dst, 100, 100, 100, 50, "Go", false, true, [&] { ++runs; }); });
     f.clickAt(t.x, t.y);
     EXPECT_EQ(runs, t.hits ? 1 : 0) << t.x << "," << t.y;
   }
@@ -68,7 +68,7 @@ TEST(Click, TheRowAndColumnPastTheMaximumEdgeMiss) {
 TEST(Click, AHeldButtonFiresOnceOnThePressTick) {
   frameLoop f;
   int runs = 0;
-  auto screen = [&] { f.app.button(f.cr, 100, 100, 100, 50, "Go", false, true, [&] { ++runs; }); };
+  auto screen = [&] { f.app.button(f.dst, 100, 100, 100, 50, "Go", false, true, [&] { ++runs; }); };
   f.draw(screen);
   f.clickAt(120, 120);
   for (int i = 0; i < 3; ++i) {  // still held, then released
@@ -85,8 +85,8 @@ TEST(Click, ScaleTwoMapsDevicePixelsToLayoutUnits) {
   f.app.Layout(900, 580, 2.0);
   std::vector<std::string> ran;
   f.draw([&] {
-    f.app.button(f.cr, 200, 100, 20, 20, "device", false, true, [&] { ran.push_back("device"); });
-    f.app.button(f.cr, 100, 50, 20, 20, "layout", false, true, [&] { ran.push_back("layout"); });
+    f.app.button(f.dst, 200, 100, 20, 20, "device", false, true, [&] { ran.push_back("device"); });
+    f.app.button(f.dst, 100, 50, 20, 20, "layout", false, true, [&] { ran.push_back("layout"); });
   });
   f.clickAt(200, 100);
   f.clickAt(199.9, 99.9);  // device 199, 99 -> layout 99, 49: outside both
@@ -97,7 +97,7 @@ TEST(Click, UsesTheTargetsOfTheLastCompletedDraw) {
   frameLoop f;
   f.app.scr = static_cast<screen>(42);  // no screen, so no targets but the test's own
   int old = 0;
-  f.draw([&] { f.app.button(f.cr, 100, 100, 100, 50, "Go", false, true, [&] { ++old; }); });
+  f.draw([&] { f.app.button(f.dst, 100, 100, 100, 50, "Go", false, true, [&] { ++old; }); });
   f.tick();
   f.app.Draw(f.surface);  // a frame without the button
   EXPECT_TRUE(f.app.nextHits.empty());
@@ -178,7 +178,7 @@ TEST(Update, CountsFramesAndScrollsOnlyThePicker) {
 
 TEST(Update, ShowsTheHandOverAnEnabledTarget) {
   frameLoop f;
-  auto screen = [&] { f.app.button(f.cr, 100, 100, 100, 50, "Go", false, true, [] {}); };
+  auto screen = [&] { f.app.button(f.dst, 100, 100, 100, 50, "Go", false, true, [] {}); };
   f.pointAt(120, 120);
   f.draw(screen);
   f.tick();
@@ -189,15 +189,15 @@ TEST(Update, ShowsTheHandOverAnEnabledTarget) {
   EXPECT_FALSE(f.app.handCursor);
 }
 
-const drawOp* findText(const std::vector<drawOp>& ops, const std::string& s) {
+const drawCmd* findText(const std::vector<drawCmd>& ops, const std::string& s) {
   for (const auto& op : ops)
-    if (op.k == drawOp::Text && op.s == s) return &op;
+    if (op.k == drawCmd::Text && op.s == s) return &op;
   return nullptr;
 }
 
-const drawOp* findButton(const std::vector<drawOp>& ops, const std::string& label) {
+const drawCmd* findButton(const std::vector<drawCmd>& ops, const std::string& label) {
   for (const auto& op : ops)
-    if (op.k == drawOp::Button && op.s == label) return &op;
+    if (op.k == drawCmd::Button && op.s == label) return &op;
   return nullptr;
 }
 
@@ -218,20 +218,19 @@ TEST(Header, BandStripeAndBackground) {
 TEST(Header, TitleSubtitleAndVersion) {
   for (std::string title : {"", "Grelt"}) {
     frameLoop f;
-    std::vector<drawOp> ops;
-    f.app.rec = &ops;
+    const drawList& ops = f.app.cmds;
     f.app.m.Title = title;
     f.app.Draw(f.surface);
-    const drawOp* t = findText(ops, title.empty() ? "plenwick trellics" : title);
+    const drawCmd* t = findText(ops, title.empty() ? "plenwick trellics" : title);
     ASSERT_NE(t, nullptr) << title;
     EXPECT_EQ((std::vector<double>{t->x, t->y, t->size}), (std::vector<double>{36, 20, 28}));
     EXPECT_EQ(t->font, 1);
     EXPECT_EQ(t->c, ink);
-    const drawOp& sub = ops[3];
-    EXPECT_EQ(sub.k, drawOp::Text);
+    const drawCmd& sub = ops[3];
+    EXPECT_EQ(sub.k, drawCmd::Text);
     EXPECT_EQ((std::vector<double>{sub.x, sub.y, sub.size}), (std::vector<double>{36, 58, 15}));
     EXPECT_EQ(sub.c, dim);
-    const drawOp* v = findText(ops, version);
+    const drawCmd* v = findText(ops, version);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->font, 2);
     EXPECT_EQ(v->size, 13);
@@ -243,8 +242,7 @@ TEST(Header, TitleSubtitleAndVersion) {
 TEST(Header, DownloadButtonWhenANewReleaseIsKnown) {
   frameLoop f;
   f.app.scr = static_cast<screen>(42);  // no screen, so the header's targets alone
-  std::vector<drawOp> ops;
-  f.app.rec = &ops;
+  const drawList& ops = f.app.cmds;
   f.app.Draw(f.surface);
   EXPECT_TRUE(f.app.nextHits.empty());
   {
@@ -252,10 +250,9 @@ TEST(Header, DownloadButtonWhenANewReleaseIsKnown) {
     f.app.newTag = "v0.2.0";
     f.app.newURL = "https://example.invalid/releases/v0.2.0";
   }
-  ops.clear();
   f.app.Draw(f.surface);
   const std::string label = "v0.2.0 is out: download";
-  const drawOp* b = findButton(ops, label);
+  const drawCmd* b = findButton(ops, label);
   ASSERT_NE(b, nullptr);
   const double w = f.app.width(label, 15, 0) + 32;
   EXPECT_DOUBLE_EQ(b->x, 864 - w);
@@ -278,15 +275,14 @@ TEST(Header, AllGamesButtonInTheCatalogOffThePickerAndWorkScreens) {
   };
   for (const auto& t : cases) {
     frameLoop f;
-    std::vector<drawOp> ops;
-    f.app.rec = &ops;
+    const drawList& ops = f.app.cmds;
     if (t.catalog) {
       f.app.games = std::vector<entry>{{"owner/one", "One", "DOS"}};
       f.app.isBuilt.assign(1, false);
     }
     f.app.scr = t.scr;
     f.app.Draw(f.surface);
-    const drawOp* b = findButton(ops, "All games");
+    const drawCmd* b = findButton(ops, "All games");
     if (b && b->y != 50) b = nullptr;  // the picker's own tab of that name, not the header's
     ASSERT_EQ(b != nullptr, t.shown) << t.scr;
     if (!b) continue;
@@ -299,12 +295,11 @@ TEST(Header, AllGamesButtonInTheCatalogOffThePickerAndWorkScreens) {
 
 TEST(Header, MessageLineIsFittedToTheContentWidth) {
   frameLoop f;
-  std::vector<drawOp> ops;
-  f.app.rec = &ops;
+  const drawList& ops = f.app.cmds;
   f.app.msg = "Could not start it: " + std::string(300, 'x');
   f.app.Draw(f.surface);
-  const drawOp& m = ops.back();
-  EXPECT_EQ(m.k, drawOp::Text);
+  const drawCmd& m = ops.back();
+  EXPECT_EQ(m.k, drawCmd::Text);
   EXPECT_EQ((std::vector<double>{m.x, m.y, m.size}), (std::vector<double>{36, 548, 14}));
   EXPECT_EQ(m.font, 0);
   EXPECT_EQ(m.c, warn);

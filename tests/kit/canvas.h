@@ -1,6 +1,7 @@
 #pragma once
-// A record with its fonts, drawing at scale k into an image of the layout's size, and a look at
-// the image's pixels: what the window host gives Draw, without a window.
+// A record with its fonts, the kit's calls recorded into a list of its own, and an image of the
+// layout's size at scale k that the list is painted into before any pixel is looked at: what
+// the window host gives Draw, without a window.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -18,23 +19,25 @@ struct canvas {
     EXPECT_TRUE(trellic::loadFonts(app).ok());
     const auto [w, h] = app.Layout(900, 580, scale);
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cr = cairo_create(surface);
     clear();
   }
-  ~canvas() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
+  ~canvas() { cairo_surface_destroy(surface); }
   canvas(const canvas&) = delete;
   canvas& operator=(const canvas&) = delete;
 
-  void clear() {
-    cairo_set_source_rgb(cr, trellic::bg.r / 255.0, trellic::bg.g / 255.0, trellic::bg.b / 255.0);
-    cairo_paint(cr);
+  void clear() { app.paint(surface, {}); }
+
+  // Paints the commands recorded into `dst` since the last look, from the background up; an
+  // empty list leaves the image as it is (a test may have painted it through Draw).
+  void flush() {
+    if (dst.empty() || dst == painted) return;
+    app.paint(surface, dst);
+    painted = dst;
   }
 
   // The pixel at device position (x, y), alpha included (the image is opaque where painted).
   color at(int x, int y) {
+    flush();
     cairo_surface_flush(surface);
     const unsigned char* row =
         cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
@@ -50,8 +53,11 @@ struct canvas {
   }
 
   trellic::App app;
+  trellic::drawList dst;
   cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
+
+ private:
+  trellic::drawList painted;
 };
 
 }  // namespace kit_testing

@@ -29,6 +29,8 @@ TEST(Colours, LightenSaturatesEachChannelAndMakesItOpaque) {
 
 // The same drawing into two canvases gives the same pixels.
 bool samePixels(canvas& a, canvas& b) {
+  a.flush();
+  b.flush();
   cairo_surface_flush(a.surface);
   cairo_surface_flush(b.surface);
   const auto n = static_cast<size_t>(cairo_image_surface_get_stride(a.surface)) *
@@ -39,8 +41,8 @@ bool samePixels(canvas& a, canvas& b) {
 
 TEST(Round, RadiusZeroIsAPlainRectangle) {
   canvas a, b;
-  a.app.round(a.cr, 100.5, 100.25, 200, 40, 0, ink);
-  b.app.rect(b.cr, 100.5, 100.25, 200, 40, ink);
+  a.app.round(a.dst, 100.5, 100.25, 200, 40, 0, ink);
+  b.app.rect(b.dst, 100.5, 100.25, 200, 40, ink);
   EXPECT_TRUE(samePixels(a, b));
   EXPECT_EQ(a.at(101, 101), ink);  // the corner is square
 }
@@ -48,8 +50,8 @@ TEST(Round, RadiusZeroIsAPlainRectangle) {
 TEST(Round, RadiusBeyondHalfTheHeightIsAPill) {
   for (double k : {1.0, 2.0}) {
     canvas big(k), half(k);
-    big.app.round(big.cr, 100, 100, 200, 40, 100, ink);
-    half.app.round(half.cr, 100, 100, 200, 40, 20, ink);
+    big.app.round(big.dst, 100, 100, 200, 40, 100, ink);
+    half.app.round(half.dst, 100, 100, 200, 40, 20, ink);
     EXPECT_TRUE(samePixels(big, half)) << "k=" << k;
     // Half-circle ends: the box's corner stays empty, the middle of each end is filled.
     EXPECT_EQ(big.at(int(101 * k), int(101 * k)), bg);
@@ -61,7 +63,7 @@ TEST(Round, RadiusBeyondHalfTheHeightIsAPill) {
 
 TEST(Dot, IsACircleOfRadiusFive) {
   canvas c(2.0);
-  c.app.dot(c.cr, 50, 50, good);
+  c.app.dot(c.dst, 50, 50, good);
   EXPECT_EQ(c.at(100, 100), good);
   EXPECT_EQ(c.at(100, 92), good);  // 4 units up
   EXPECT_EQ(c.at(100, 88), bg);    // 6 units up
@@ -89,7 +91,7 @@ TEST(Button, FillFollowsKindPointerAndState) {
   for (const auto& t : cases) {
     canvas c;
     c.pointAt(t.pointerOver ? 150 : 10, t.pointerOver ? 120 : 10);
-    c.app.button(c.cr, 100, 100, 200, 40, "Build", t.primary, t.on, [] {});
+    c.app.button(c.dst, 100, 100, 200, 40, "Build", t.primary, t.on, [] {});
     EXPECT_EQ(fillOf(c, 100, 100, 40), t.fill) << t.name;
     EXPECT_EQ(c.app.hover, t.hover) << t.name;
     EXPECT_EQ(c.app.nextHits.size(), t.on ? 1u : 0u) << t.name;
@@ -111,15 +113,13 @@ TEST(Button, LabelColourSizeAndPlacement) {
   };
   for (const auto& t : cases) {
     canvas c;
-    std::vector<drawOp> ops;
-    c.app.rec = &ops;
-    c.app.button(c.cr, 300, 200, 160, t.h, "Play Grelt", t.primary, t.on, [] {});
-    ASSERT_EQ(ops.size(), 3u);
-    EXPECT_EQ(ops[0].k, drawOp::Button);
-    EXPECT_EQ(ops[1].k, drawOp::Round);
-    EXPECT_EQ(ops[1].r, 8);
-    const drawOp& label = ops[2];
-    ASSERT_EQ(label.k, drawOp::Text);
+    c.app.button(c.dst, 300, 200, 160, t.h, "Play Grelt", t.primary, t.on, [] {});
+    ASSERT_EQ(c.dst.size(), 3u);
+    EXPECT_EQ(c.dst[0].k, drawCmd::Button);
+    EXPECT_EQ(c.dst[1].k, drawCmd::Round);
+    EXPECT_EQ(c.dst[1].r, 8);
+    const drawCmd& label = c.dst[2];
+    ASSERT_EQ(label.k, drawCmd::Text);
     EXPECT_EQ(label.s, "Play Grelt");
     EXPECT_EQ(label.size, t.size);
     EXPECT_EQ(label.font, t.font);
@@ -148,13 +148,11 @@ TEST(Button, TargetAreaIsTruncatedSwappedAndClipped) {
   for (const auto& t : cases) {
     canvas c;
     c.app.clip = t.clip;
-    std::vector<drawOp> ops;
-    c.app.rec = &ops;
-    c.app.button(c.cr, t.x, t.y, t.w, t.h, "Go", false, true, [] {});
+    c.app.button(c.dst, t.x, t.y, t.w, t.h, "Go", false, true, [] {});
     std::vector<irect> got;
     for (const auto& h : c.app.nextHits) got.push_back(h.r);
     EXPECT_EQ(got, t.want) << t.name;
-    EXPECT_EQ(ops.front().k, drawOp::Button) << t.name << ": drawn even when clipped away";
+    EXPECT_EQ(c.dst.front().k, drawCmd::Button) << t.name << ": drawn even when clipped away";
   }
 }
 
@@ -162,39 +160,37 @@ TEST(Button, PointerOutsideTheClipDoesNotHover) {
   canvas c;
   c.app.clip = {0, 0, 300, 580};
   c.pointAt(320, 120);  // on the button, outside the clip
-  c.app.button(c.cr, 250, 100, 100, 40, "Go", false, true, [] {});
+  c.app.button(c.dst, 250, 100, 100, 40, "Go", false, true, [] {});
   EXPECT_FALSE(c.app.hover);
   c.pointAt(280, 120);
-  c.app.button(c.cr, 250, 100, 100, 40, "Go", false, true, [] {});
+  c.app.button(c.dst, 250, 100, 100, 40, "Go", false, true, [] {});
   EXPECT_TRUE(c.app.hover);
 }
 
 TEST(Button, PointerTestUsesLayoutUnitsAtScaleTwo) {
   canvas c(2.0);
   c.pointAt(199.9, 100);  // device 199 -> layout 99: just left of the button
-  c.app.button(c.cr, 100, 40, 50, 20, "Go", false, true, [] {});
+  c.app.button(c.dst, 100, 40, 50, 20, "Go", false, true, [] {});
   EXPECT_FALSE(c.app.hover);
   c.pointAt(200, 100);
-  c.app.button(c.cr, 100, 40, 50, 20, "Go", false, true, [] {});
+  c.app.button(c.dst, 100, 40, 50, 20, "Go", false, true, [] {});
   EXPECT_TRUE(c.app.hover);
 }
 
 TEST(Card, IsAFullWidthPanelWithACaption) {
   canvas c;
-  std::vector<drawOp> ops;
-  c.app.rec = &ops;
-  c.app.card(c.cr, 130, 120, "YOUR GAME");
-  ASSERT_EQ(ops.size(), 3u);
-  EXPECT_EQ(ops[0].k, drawOp::Card);
-  EXPECT_EQ(ops[1].k, drawOp::Round);
-  EXPECT_EQ((std::vector<double>{ops[1].x, ops[1].y, ops[1].w, ops[1].h, ops[1].r}),
+  c.app.card(c.dst, 130, 120, "YOUR GAME");
+  ASSERT_EQ(c.dst.size(), 3u);
+  EXPECT_EQ(c.dst[0].k, drawCmd::Card);
+  EXPECT_EQ(c.dst[1].k, drawCmd::Round);
+  EXPECT_EQ((std::vector<double>{c.dst[1].x, c.dst[1].y, c.dst[1].w, c.dst[1].h, c.dst[1].r}),
             (std::vector<double>{36, 130, 828, 120, 10}));
-  EXPECT_EQ(ops[1].c, panel);
-  EXPECT_EQ(ops[2].s, "YOUR GAME");
-  EXPECT_EQ((std::vector<double>{ops[2].x, ops[2].y, ops[2].size}),
+  EXPECT_EQ(c.dst[1].c, panel);
+  EXPECT_EQ(c.dst[2].s, "YOUR GAME");
+  EXPECT_EQ((std::vector<double>{c.dst[2].x, c.dst[2].y, c.dst[2].size}),
             (std::vector<double>{56, 146, 12}));
-  EXPECT_EQ(ops[2].font, 1);
-  EXPECT_EQ(ops[2].c, dim);
+  EXPECT_EQ(c.dst[2].font, 1);
+  EXPECT_EQ(c.dst[2].c, dim);
   EXPECT_EQ(c.at(40, 190), panel);
 }
 

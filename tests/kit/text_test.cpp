@@ -47,7 +47,7 @@ TEST(Faces, ShapedRunsAreKeptPerText) {
   face& f = c.app.getFace(14, 0);
   c.app.width("Install", 14, 0);
   c.app.width("Install", 14, 0);
-  c.app.text(c.cr, "Install", 0, 0, 14, 0, ink);
+  c.app.text(c.dst, "Install", 0, 0, 14, 0, ink);
   EXPECT_EQ(f.cached(), 1u);
   c.app.width("Play", 14, 0);
   EXPECT_EQ(f.cached(), 2u);
@@ -87,7 +87,7 @@ TEST(Text, TopLeftAlignedWithTheBaselineOneAscentBelow) {
   for (double k : {1.0, 2.0}) {
     canvas c(k);
     face& f = c.app.getFace(40, 1);
-    c.app.text(c.cr, "HH", 100, 100, 40, 1, ink);
+    c.app.text(c.dst, "HH", 100, 100, 40, 1, ink);
     const auto [top, bottom] = inkRows(c);
     const double baseline = 100 * k + f.ascent;
     // A capital sits on the baseline and rises about 0.71 em above it.
@@ -99,15 +99,13 @@ TEST(Text, TopLeftAlignedWithTheBaselineOneAscentBelow) {
 
 TEST(Text, TintsWithTheColourAndRecordsTheCall) {
   canvas c;
-  std::vector<drawOp> ops;
-  c.app.rec = &ops;
-  c.app.text(c.cr, "\u2588\u2588", 10, 10, 40, kMono, warn);  // full blocks: solid ink
-  ASSERT_EQ(ops.size(), 1u);
-  EXPECT_EQ(ops[0].k, drawOp::Text);
-  EXPECT_EQ(ops[0].s, "\u2588\u2588");
-  EXPECT_EQ(ops[0].size, 40);
-  EXPECT_EQ(ops[0].font, kMono);
-  EXPECT_EQ(ops[0].c, warn);
+  c.app.text(c.dst, "\u2588\u2588", 10, 10, 40, kMono, warn);  // full blocks: solid ink
+  ASSERT_EQ(c.dst.size(), 1u);
+  EXPECT_EQ(c.dst[0].k, drawCmd::Text);
+  EXPECT_EQ(c.dst[0].s, "\u2588\u2588");
+  EXPECT_EQ(c.dst[0].size, 40);
+  EXPECT_EQ(c.dst[0].font, kMono);
+  EXPECT_EQ(c.dst[0].c, warn);
   EXPECT_EQ(c.at(20, 30), warn);
 }
 

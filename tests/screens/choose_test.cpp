@@ -24,24 +24,24 @@ struct ChooseScreen : ::testing::Test {
   // The fill of the tick box of the card at (x, y): the rounded 22 by 22 square at x+14, y+17.
   color box(double x, double y) const {
     for (const auto& op : f.ops) {
-      if (op.k == drawOp::Round && op.x == x + 14 && op.y == y + 17 && op.w == 22) return op.c;
+      if (op.k == drawCmd::Round && op.x == x + 14 && op.y == y + 17 && op.w == 22) return op.c;
     }
     ADD_FAILURE() << "no box at " << x << "," << y;
     return {};
   }
 
-  size_t ticks() const { return f.below(drawOp::Line).size() / 2; }
+  size_t ticks() const { return f.below(drawCmd::Line).size() / 2; }
 };
 
 TEST_F(ChooseScreen, TwoChoicesNoneTickedThenOneClicked) {
   show(2);
-  EXPECT_EQ(f.one(drawOp::Text, "What to build").y, 116);
-  EXPECT_EQ(f.one(drawOp::Text, "Tick what you want. Each downloads its own toolchain the first "
+  EXPECT_EQ(f.one(drawCmd::Text, "What to build").y, 116);
+  EXPECT_EQ(f.one(drawCmd::Text, "Tick what you want. Each downloads its own toolchain the first "
                                 "time, so fewer is faster.")
                 .y,
             150);
-  EXPECT_TRUE(f.one(drawOp::Button, "Select all").on);
-  auto build = f.one(drawOp::Button, "Build");
+  EXPECT_TRUE(f.one(drawCmd::Button, "Select all").on);
+  auto build = f.one(drawCmd::Button, "Build");
   EXPECT_FALSE(build.on);
   EXPECT_TRUE(build.primary);
   EXPECT_EQ(build.x, 664);
@@ -54,7 +54,7 @@ TEST_F(ChooseScreen, TwoChoicesNoneTickedThenOneClicked) {
   EXPECT_EQ(f.app->st.Picked, (ids{"c0"}));
   EXPECT_EQ(box(36, 180), f.app->accent);
   EXPECT_EQ(box(313, 180), edge);
-  const auto lines = f.below(drawOp::Line);
+  const auto lines = f.below(drawCmd::Line);
   ASSERT_EQ(lines.size(), 2u);
   for (const auto& l : lines) {
     EXPECT_EQ(l.c, (color{255, 255, 255, 255}));
@@ -62,10 +62,10 @@ TEST_F(ChooseScreen, TwoChoicesNoneTickedThenOneClicked) {
   }
   EXPECT_EQ(lines[0].x, 36 + 14 + 5);
   EXPECT_EQ(lines[0].y, 180 + 17 + 11);
-  build = f.one(drawOp::Button, "Build 1");
+  build = f.one(drawCmd::Button, "Build 1");
   EXPECT_TRUE(build.on);
-  EXPECT_TRUE(f.find(drawOp::Button, "Build").empty());
-  EXPECT_TRUE(f.one(drawOp::Button, "Select all").on);
+  EXPECT_TRUE(f.find(drawCmd::Button, "Build").empty());
+  EXPECT_TRUE(f.one(drawCmd::Button, "Select all").on);
 }
 
 TEST_F(ChooseScreen, CardsOfFiveAndSevenChoicesFillThreeColumns) {
@@ -73,12 +73,12 @@ TEST_F(ChooseScreen, CardsOfFiveAndSevenChoicesFillThreeColumns) {
   const double xs[] = {36, 313, 590, 36, 313, 590, 36};
   const double ys[] = {180, 180, 180, 244, 244, 244, 308};
   for (size_t i = 0; i < 7; ++i) {
-    const auto label = f.one(drawOp::Text, "Target " + std::to_string(i));
+    const auto label = f.one(drawCmd::Text, "Target " + std::to_string(i));
     EXPECT_EQ(label.x, xs[i] + 48);
     EXPECT_EQ(label.y, ys[i] + 10);
     EXPECT_EQ(label.font, 1);
     EXPECT_EQ(label.size, 16);
-    const auto note = f.one(drawOp::Text, "Note " + std::to_string(i));
+    const auto note = f.one(drawCmd::Text, "Note " + std::to_string(i));
     EXPECT_EQ(note.y, ys[i] + 32);
     EXPECT_EQ(note.c, dim);
     EXPECT_EQ(box(xs[i], ys[i]), edge);
@@ -90,8 +90,8 @@ TEST_F(ChooseScreen, CardsOfFiveAndSevenChoicesFillThreeColumns) {
   EXPECT_FALSE(f.clickable(313, 308));  // nothing beside the seventh
 
   show(5);
-  EXPECT_EQ(f.one(drawOp::Text, "Target 4").x, 313 + 48);
-  EXPECT_EQ(f.one(drawOp::Text, "Target 4").y, 244 + 10);
+  EXPECT_EQ(f.one(drawCmd::Text, "Target 4").x, 313 + 48);
+  EXPECT_EQ(f.one(drawCmd::Text, "Target 4").y, 244 + 10);
   f.click(320, 250);
   EXPECT_EQ(f.app->st.Picked, (ids{"c4"}));
 }
@@ -100,24 +100,24 @@ TEST_F(ChooseScreen, SelectAllThenNoneUseTheDrawnLabel) {
   show(5, ids{"stray", "c2"});
   f.click(220, 530);
   EXPECT_EQ(f.app->st.Picked, (ids{"c0", "c1", "c2", "c3", "c4"}));
-  EXPECT_TRUE(f.one(drawOp::Button, "Select none").on);
-  EXPECT_TRUE(f.one(drawOp::Button, "Build 5").on);
+  EXPECT_TRUE(f.one(drawCmd::Button, "Select none").on);
+  EXPECT_TRUE(f.one(drawCmd::Button, "Build 5").on);
   EXPECT_EQ(ticks(), 5u);
 
   f.click(220, 530);
   EXPECT_FALSE(f.app->st.Picked.has_value());
-  EXPECT_FALSE(f.one(drawOp::Button, "Build").on);
+  EXPECT_FALSE(f.one(drawCmd::Button, "Build").on);
   EXPECT_FALSE(f.clickable(700, 530));
-  f.one(drawOp::Button, "Select all");
+  f.one(drawCmd::Button, "Select all");
 }
 
 TEST_F(ChooseScreen, StrayIdsCountForNothing) {
   show(2, ids{"pc", "c1", "c0", "c1"});
-  f.one(drawOp::Button, "Select none");
-  f.one(drawOp::Button, "Build 2");
+  f.one(drawCmd::Button, "Select none");
+  f.one(drawCmd::Button, "Build 2");
   show(2, ids{"pc", "C0"});
-  f.one(drawOp::Button, "Select all");
-  EXPECT_FALSE(f.one(drawOp::Button, "Build").on);
+  f.one(drawCmd::Button, "Select all");
+  EXPECT_FALSE(f.one(drawCmd::Button, "Build").on);
 }
 
 TEST_F(ChooseScreen, ToggleRemovesTheFirstMatchAndAppendsNewOnesLast) {
@@ -143,8 +143,8 @@ TEST_F(ChooseScreen, ChoiceWithoutANoteSitsLowerAlone) {
   f.app->m.Choices[1].Note.clear();
   f.app->scr = scrChoose;
   f.draw();
-  EXPECT_EQ(f.one(drawOp::Text, "Target 1").y, 180 + 18);
-  EXPECT_EQ(f.one(drawOp::Text, "Target 0").y, 180 + 10);
+  EXPECT_EQ(f.one(drawCmd::Text, "Target 1").y, 180 + 18);
+  EXPECT_EQ(f.one(drawCmd::Text, "Target 0").y, 180 + 10);
   size_t small = 0;
   for (const auto& t : f.textsBelowHeader()) small += t.size == 12;
   EXPECT_EQ(small, 1u);
@@ -156,10 +156,10 @@ TEST_F(ChooseScreen, HoveredCardLightensAndAsksForTheHand) {
   EXPECT_TRUE(f.app->hover);
   bool lit = false;
   for (const auto& op : f.ops) {
-    if (op.k == drawOp::Round && op.x == 313 && op.y == 180 && op.w == 266) {
+    if (op.k == drawCmd::Round && op.x == 313 && op.y == 180 && op.w == 266) {
       EXPECT_EQ(op.c, lighten(panel, 12));
       lit = true;
-    } else if (op.k == drawOp::Round && op.x == 36 && op.y == 180 && op.w == 266) {
+    } else if (op.k == drawCmd::Round && op.x == 36 && op.y == 180 && op.w == 266) {
       EXPECT_EQ(op.c, panel);
     }
   }
@@ -173,7 +173,7 @@ TEST_F(ChooseScreen, HoveredCardLightensAndAsksForTheHand) {
 
 TEST_F(ChooseScreen, BackReturnsToTheStartScreen) {
   show(2);
-  const auto back = f.one(drawOp::Button, "Back");
+  const auto back = f.one(drawCmd::Button, "Back");
   EXPECT_EQ(back.x, 36);
   EXPECT_EQ(back.y, 518);
   f.click(50, 530);

@@ -4,13 +4,15 @@
 
 namespace screens_test {
 
-using trellic::drawOp;
+using trellic::drawCmd;
 
-Frame::Frame() : app(std::make_unique<trellic::App>()) {
+Frame::Frame(double scale) : app(std::make_unique<trellic::App>()) {
   EXPECT_TRUE(trellic::loadFonts(*app).ok());
-  app->rec = &ops;
-  surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 900, 580);
-  app->Layout(900, 580, 1.0);
+  auto fake = std::make_unique<testing_support::FakeServices>();
+  services = fake.get();
+  app->sys = std::move(fake);
+  const auto [w, h] = app->Layout(900, 580, scale);
+  surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   // Far outside every target, so that nothing is hovered unless a test asks for it.
   app->in.px = -100;
   app->in.py = -100;
@@ -19,8 +21,8 @@ Frame::Frame() : app(std::make_unique<trellic::App>()) {
 Frame::~Frame() { cairo_surface_destroy(surface); }
 
 void Frame::draw() {
-  ops.clear();
   app->Draw(surface);
+  ops = app->cmds;
 }
 
 void Frame::click(double x, double y) {
@@ -32,35 +34,42 @@ void Frame::click(double x, double y) {
   draw();
 }
 
+bool Frame::tick() {
+  app->Update();
+  if (!app->drawNeeded) return false;
+  draw();
+  return true;
+}
+
 void Frame::pointAt(double x, double y) {
   app->in.px = x * app->k;
   app->in.py = y * app->k;
   draw();
 }
 
-std::vector<drawOp> Frame::find(drawOp::kind k, const std::string& s) const {
-  std::vector<drawOp> out;
-  for (const drawOp& op : ops) {
+std::vector<drawCmd> Frame::find(drawCmd::kind k, const std::string& s) const {
+  std::vector<drawCmd> out;
+  for (const drawCmd& op : ops) {
     if (op.k == k && op.s == s) out.push_back(op);
   }
   return out;
 }
 
-drawOp Frame::one(drawOp::kind k, const std::string& s) const {
+drawCmd Frame::one(drawCmd::kind k, const std::string& s) const {
   auto all = find(k, s);
   EXPECT_EQ(all.size(), 1u) << "\"" << s << "\" drawn " << all.size() << " times";
-  return all.empty() ? drawOp{} : all.front();
+  return all.empty() ? drawCmd{} : all.front();
 }
 
-std::vector<drawOp> Frame::below(drawOp::kind k) const {
-  std::vector<drawOp> out;
-  for (const drawOp& op : ops) {
+std::vector<drawCmd> Frame::below(drawCmd::kind k) const {
+  std::vector<drawCmd> out;
+  for (const drawCmd& op : ops) {
     if (op.k == k && op.y >= 96) out.push_back(op);
   }
   return out;
 }
 
-std::vector<drawOp> Frame::textsBelowHeader() const { return below(drawOp::Text); }
+std::vector<drawCmd> Frame::textsBelowHeader() const { return below(drawCmd::Text); }
 
 bool Frame::clickable(int x, int y) const {
   for (const auto& h : app->nextHits) {

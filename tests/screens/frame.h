@@ -1,7 +1,7 @@
 #pragma once
-// A headless window for the screen tests: a real App with the embedded fonts, drawn by Draw
-// into a 900 x 580 image while the kit records what it was asked to draw, and clicked through
-// Update exactly as the window host would.
+// A headless window for the screen tests: a real App with the embedded fonts and services that
+// only record what they are asked, drawn by Draw into a 900 x 580 image, its commands read
+// from the frame's list, and clicked through Update exactly as the window host would.
 #include <cairo.h>
 
 #include <memory>
@@ -9,35 +9,41 @@
 #include <vector>
 
 #include "core/app.h"
+#include "support/fake_services.h"
 
 namespace screens_test {
 
 struct Frame {
   std::unique_ptr<trellic::App> app;
-  std::vector<trellic::drawOp> ops;
+  testing_support::FakeServices* services = nullptr;  // owned by app
+  std::vector<trellic::drawCmd> ops;
   cairo_surface_t* surface = nullptr;
 
-  Frame();
+  // Drawn at `scale` device pixels per layout unit into an image of the window's size.
+  explicit Frame(double scale = 1.0);
   ~Frame();
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
-  // One Draw of the whole window; `ops` then holds exactly its calls.
+  // One Draw of the whole window; `ops` then holds exactly its commands.
   void draw();
   // A press of the left button at a layout point, applied by the next Update to the targets of
   // the last Draw; then a fresh Draw, so `ops` shows the result.
   void click(double x, double y);
   // Moves the pointer to a layout point and draws.
   void pointAt(double x, double y);
+  // One tick as the window host runs it: Update with the current input, then a Draw when
+  // Update asks for one. Returns whether it drew.
+  bool tick();
 
   // The calls of one kind whose text is `s`, in drawing order.
-  std::vector<trellic::drawOp> find(trellic::drawOp::kind k, const std::string& s) const;
+  std::vector<trellic::drawCmd> find(trellic::drawCmd::kind k, const std::string& s) const;
   // The single call of that kind and text; fails the test when there is not exactly one.
-  trellic::drawOp one(trellic::drawOp::kind k, const std::string& s) const;
+  trellic::drawCmd one(trellic::drawCmd::kind k, const std::string& s) const;
   // All texts drawn below the header band, in drawing order.
-  std::vector<trellic::drawOp> textsBelowHeader() const;
+  std::vector<trellic::drawCmd> textsBelowHeader() const;
   // The calls of one kind drawn below the header band.
-  std::vector<trellic::drawOp> below(trellic::drawOp::kind k) const;
+  std::vector<trellic::drawCmd> below(trellic::drawCmd::kind k) const;
   // Whether a click target of the last Draw covers the layout point.
   bool clickable(int x, int y) const;
 };

@@ -21,7 +21,7 @@ namespace {
 struct ShotRun {
   std::int64_t endTick = 0;             // the Update that returned the termination signal
   std::vector<std::int64_t> quitTicks;  // ticks after which `quitting` was set
-  std::vector<std::vector<drawOp>> saved;  // what was drawn in each tick that saved a picture
+  std::vector<std::vector<drawCmd>> saved;  // what was drawn in each tick that saved a picture
 };
 
 // Drives Update and two Draws per tick (a window library may draw more often than it
@@ -52,7 +52,7 @@ std::pair<int, int> pictureSize(const fs::path& p) {
   return size;
 }
 
-bool drew(const std::vector<drawOp>& ops, drawOp::kind k, const std::string& s) {
+bool drew(const std::vector<drawCmd>& ops, drawCmd::kind k, const std::string& s) {
   for (const auto& op : ops) {
     if (op.k == k && op.s == s) return true;
   }
@@ -94,26 +94,26 @@ TEST_F(ShotMode, SevenScenesOnePictureEachThenTheLoopEnds) {
   EXPECT_FALSE(fs::exists(fake / "GRELT.COM"));
   EXPECT_TRUE(fs::is_regular_file(fake / "game.DAT"));
   EXPECT_TRUE(fs::is_regular_file(fake / "GRxx.CFG"));
-  EXPECT_TRUE(drew(run.saved[0], drawOp::Text, "Found in your Steam library"));
-  EXPECT_TRUE(drew(run.saved[0], drawOp::Button, "Choose what to build"));
-  EXPECT_TRUE(drew(run.saved[1], drawOp::Text, "Grelt was not found yet"));
-  EXPECT_TRUE(drew(run.saved[2], drawOp::Text, "Step 4 of 11:  " + sampleStepText()));
-  EXPECT_TRUE(drew(run.saved[2], drawOp::Button, "Show details"));
-  EXPECT_TRUE(drew(run.saved[3], drawOp::Text,
+  EXPECT_TRUE(drew(run.saved[0], drawCmd::Text, "Found in your Steam library"));
+  EXPECT_TRUE(drew(run.saved[0], drawCmd::Button, "Choose what to build"));
+  EXPECT_TRUE(drew(run.saved[1], drawCmd::Text, "Grelt was not found yet"));
+  EXPECT_TRUE(drew(run.saved[2], drawCmd::Text, "Step 4 of 11:  " + sampleStepText()));
+  EXPECT_TRUE(drew(run.saved[2], drawCmd::Button, "Show details"));
+  EXPECT_TRUE(drew(run.saved[3], drawCmd::Text,
                    "12m34s so far. The first build is long; you can leave it running."));
-  EXPECT_TRUE(drew(run.saved[3], drawOp::Text, "  Already done (skipping)."));
-  EXPECT_TRUE(drew(run.saved[4], drawOp::Button, "Play Grelt"));
-  EXPECT_TRUE(drew(run.saved[4], drawOp::Button, "Play Grelt Widescreen"));
-  EXPECT_TRUE(drew(run.saved[5], drawOp::Text, "The build stopped"));
-  EXPECT_TRUE(drew(run.saved[5], drawOp::Text, "  Python: py -3"));
+  EXPECT_TRUE(drew(run.saved[3], drawCmd::Text, "  Already done (skipping)."));
+  EXPECT_TRUE(drew(run.saved[4], drawCmd::Button, "Play Grelt"));
+  EXPECT_TRUE(drew(run.saved[4], drawCmd::Button, "Play Grelt Widescreen"));
+  EXPECT_TRUE(drew(run.saved[5], drawCmd::Text, "The build stopped"));
+  EXPECT_TRUE(drew(run.saved[5], drawCmd::Text, "  Python: py -3"));
   bool logOn = false;
-  for (const auto& op : run.saved[5]) logOn |= op.k == drawOp::Button && op.s == "Open the log" && op.on;
+  for (const auto& op : run.saved[5]) logOn |= op.k == drawCmd::Button && op.s == "Open the log" && op.on;
   EXPECT_TRUE(logOn);
 
   // Five choices: the first and the fifth are ticked.
   EXPECT_EQ(f.app->st.Picked, (std::vector<std::string>{"c0", "c4"}));
-  EXPECT_TRUE(drew(run.saved[6], drawOp::Button, "Build 2"));
-  EXPECT_TRUE(drew(run.saved[6], drawOp::Button, "Select all"));
+  EXPECT_TRUE(drew(run.saved[6], drawCmd::Button, "Build 2"));
+  EXPECT_TRUE(drew(run.saved[6], drawCmd::Button, "Select all"));
 }
 
 TEST_F(ShotMode, WithoutChoicesSixPictures) {
@@ -171,7 +171,7 @@ TEST_F(ShotMode, APatternThatClimbsOutOfTheFolderMakesNoFile) {
   EXPECT_FALSE(fs::exists(fake.parent_path().parent_path() / "escaped.EXE"));
   EXPECT_FALSE(fs::exists(fs::path(tempDir()) / "SteamLibrary" / "escaped.EXE"));
   f.draw();
-  EXPECT_TRUE(drew(f.ops, drawOp::Text, "Grelt was not found yet"));
+  EXPECT_TRUE(drew(f.ops, drawCmd::Text, "Grelt was not found yet"));
 }
 
 }  // namespace

@@ -34,32 +34,32 @@ TEST_F(StartScreen, FoundGameShowsThePhraseTheFolderAndEnablesTheMainButton) {
   found();
   f.draw();
 
-  const auto dots = f.below(drawOp::Dot);
+  const auto dots = f.below(drawCmd::Dot);
   ASSERT_EQ(dots.size(), 1u);
   EXPECT_EQ(dots[0].x, 62);
   EXPECT_EQ(dots[0].y, 167);
   EXPECT_EQ(dots[0].c, good);
 
-  const auto head = f.one(drawOp::Text, "Found in your Steam library");
+  const auto head = f.one(drawCmd::Text, "Found in your Steam library");
   EXPECT_EQ(head.x, 76);
   EXPECT_EQ(head.y, 156);
   EXPECT_EQ(head.size, 17);
   EXPECT_EQ(head.font, 1);
   EXPECT_EQ(head.c, ink);
 
-  const auto folder = f.one(drawOp::Text, gameDir);
+  const auto folder = f.one(drawCmd::Text, gameDir);
   EXPECT_EQ(folder.x, 56);
   EXPECT_EQ(folder.y, 190);
   EXPECT_EQ(folder.size, 13);
   EXPECT_EQ(folder.font, 2);
   EXPECT_EQ(folder.c, dim);
 
-  const auto choose = f.one(drawOp::Button, "Choose folder…");
+  const auto choose = f.one(drawCmd::Button, "Choose folder…");
   EXPECT_EQ(choose.x, 674);
   EXPECT_EQ(choose.y, 162);
-  EXPECT_TRUE(f.find(drawOp::Button, "Where to get it…").empty());
+  EXPECT_TRUE(f.find(drawCmd::Button, "Where to get it…").empty());
 
-  const auto main = f.one(drawOp::Button, "Choose what to build");
+  const auto main = f.one(drawCmd::Button, "Choose what to build");
   EXPECT_TRUE(main.primary);
   EXPECT_TRUE(main.on);
   EXPECT_EQ(main.x, 634);
@@ -77,26 +77,26 @@ TEST_F(StartScreen, NotFoundWithAnHttpsLinkOffersBothButtonsAndDisablesBuilding)
   f.app->st.Game = gameDir;  // lacks the .DAT file
   f.draw();
 
-  EXPECT_EQ(f.below(drawOp::Dot).at(0).c, warn);
-  const auto head = f.one(drawOp::Text, "Grelt was not found yet");
+  EXPECT_EQ(f.below(drawCmd::Dot).at(0).c, warn);
+  const auto head = f.one(drawCmd::Text, "Grelt was not found yet");
   EXPECT_EQ(head.x, 76);
   EXPECT_EQ(head.font, 1);
   const auto hint = f.one(
-      drawOp::Text, "Choose the folder it is installed in: the one with GRELT.EXE or GRELT.COM and *.DAT.");
+      drawCmd::Text, "Choose the folder it is installed in: the one with GRELT.EXE or GRELT.COM and *.DAT.");
   EXPECT_EQ(hint.x, 56);
   EXPECT_EQ(hint.y, 190);
   EXPECT_EQ(hint.size, 14);
   EXPECT_EQ(hint.font, 0);
   EXPECT_EQ(hint.c, dim);
 
-  EXPECT_EQ(f.one(drawOp::Button, "Choose folder…").y, 136);
-  const auto get = f.one(drawOp::Button, "Where to get it…");
+  EXPECT_EQ(f.one(drawCmd::Button, "Choose folder…").y, 136);
+  const auto get = f.one(drawCmd::Button, "Where to get it…");
   EXPECT_EQ(get.x, 674);
   EXPECT_EQ(get.y, 184);
   EXPECT_TRUE(get.on);
   EXPECT_TRUE(f.clickable(700, 200));
 
-  const auto main = f.one(drawOp::Button, "Choose what to build");
+  const auto main = f.one(drawCmd::Button, "Choose what to build");
   EXPECT_FALSE(main.on);
   EXPECT_FALSE(f.clickable(700, 500));
   f.click(700, 500);
@@ -113,8 +113,8 @@ TEST_F(StartScreen, OnlyAnHttpsLinkAndOnlyANotFoundGameGetTheSecondButton) {
     f.app->m.Game.Get = c.get;
     f.app->st.Game = c.isFound ? gameDir : "";
     f.draw();
-    EXPECT_TRUE(f.find(drawOp::Button, "Where to get it…").empty()) << c.get;
-    EXPECT_EQ(f.one(drawOp::Button, "Choose folder…").y, 162) << c.get;
+    EXPECT_TRUE(f.find(drawCmd::Button, "Where to get it…").empty()) << c.get;
+    EXPECT_EQ(f.one(drawCmd::Button, "Choose folder…").y, 162) << c.get;
   }
 }
 
@@ -122,15 +122,15 @@ TEST_F(StartScreen, WithoutChoicesTheMainButtonBuildsAtOnce) {
   f.app->m.Choices.clear();
   found();
   f.draw();
-  const auto main = f.one(drawOp::Button, "Build my trellic");
+  const auto main = f.one(drawCmd::Button, "Build my trellic");
   EXPECT_TRUE(main.primary);
   EXPECT_TRUE(main.on);
   EXPECT_TRUE(f.clickable(634, 478));
-  EXPECT_TRUE(f.find(drawOp::Button, "Choose what to build").empty());
+  EXPECT_TRUE(f.find(drawCmd::Button, "Choose what to build").empty());
 
   f.app->st.Game.clear();
   f.draw();
-  EXPECT_FALSE(f.one(drawOp::Button, "Build my trellic").on);
+  EXPECT_FALSE(f.one(drawCmd::Button, "Build my trellic").on);
 }
 
 TEST_F(StartScreen, BuildFolderNoteAndFooter) {
@@ -141,19 +141,19 @@ TEST_F(StartScreen, BuildFolderNoteAndFooter) {
                                "word word word word word word word word word word word word."}};
   f.draw();
 
-  const auto folder = f.one(drawOp::Text, f.app->repoDir());
+  const auto folder = f.one(drawCmd::Text, f.app->repoDir());
   EXPECT_EQ(folder.x, 56);
   EXPECT_EQ(folder.y, 296);
   EXPECT_EQ(folder.font, 2);
   EXPECT_EQ(folder.c, ink);
-  EXPECT_EQ(f.one(drawOp::Text, "The build stays here; your game folder is not changed.").y, 320);
-  EXPECT_EQ(f.one(drawOp::Button, "Change…").y, 288);
-  const auto footer = f.one(drawOp::Text, "Nothing from the game is downloaded or shared.");
+  EXPECT_EQ(f.one(drawCmd::Text, "The build stays here; your game folder is not changed.").y, 320);
+  EXPECT_EQ(f.one(drawCmd::Button, "Change…").y, 288);
+  const auto footer = f.one(drawCmd::Text, "Nothing from the game is downloaded or shared.");
   EXPECT_EQ(footer.x, 36);
   EXPECT_EQ(footer.y, 506);
   EXPECT_EQ(footer.size, 13);
 
-  std::vector<drawOp> note;
+  std::vector<drawCmd> note;
   for (const auto& t : f.textsBelowHeader()) {
     if (t.s.rfind("word", 0) == 0) note.push_back(t);
   }

@@ -26,12 +26,12 @@ TEST_F(DoneScreen, OnePrimaryPlayButtonPerLauncher) {
   f.app->launchers = {joinPath(dir, "Grelt (trellic).cmd"), joinPath(dir, "Other.bat")};
   f.draw();
 
-  EXPECT_EQ(f.one(drawOp::Text, "Ready to play").y, 120);
-  const auto built = f.one(drawOp::Text, "Built in " + dir);
+  EXPECT_EQ(f.one(drawCmd::Text, "Ready to play").y, 120);
+  const auto built = f.one(drawCmd::Text, "Built in " + dir);
   EXPECT_EQ(built.x, 36);
   EXPECT_EQ(built.y, 156);
-  const auto one = f.one(drawOp::Button, "Play Grelt");
-  const auto two = f.one(drawOp::Button, "Play Other");
+  const auto one = f.one(drawCmd::Button, "Play Grelt");
+  const auto two = f.one(drawCmd::Button, "Play Other");
   for (const auto& b : {one, two}) {
     EXPECT_TRUE(b.primary);
     EXPECT_TRUE(b.on);
@@ -45,20 +45,20 @@ TEST_F(DoneScreen, OnePrimaryPlayButtonPerLauncher) {
 
   const char* right[] = {"Add shortcuts to the desktop", "Open the build folder", "Rebuild"};
   for (int i = 0; i < 3; ++i) {
-    const auto b = f.one(drawOp::Button, right[i]);
+    const auto b = f.one(drawCmd::Button, right[i]);
     EXPECT_EQ(b.x, 614);
     EXPECT_EQ(b.y, 196 + 54 * i);
     EXPECT_EQ(b.w, 250);
     EXPECT_EQ(b.h, 42);
     EXPECT_FALSE(b.primary);
   }
-  EXPECT_EQ(f.one(drawOp::Text, "In the game: F11 is fullscreen, F12 changes the scaling.").y, 506);
+  EXPECT_EQ(f.one(drawCmd::Text, "In the game: F11 is fullscreen, F12 changes the scaling.").y, 506);
 }
 
 TEST_F(DoneScreen, NoLaunchersLeaveOnlyTheRightColumn) {
   f.draw();
-  for (const auto& b : f.below(drawOp::Button)) EXPECT_EQ(b.x, 614) << b.s;
-  EXPECT_EQ(f.below(drawOp::Button).size(), 3u);
+  for (const auto& b : f.below(drawCmd::Button)) EXPECT_EQ(b.x, 614) << b.s;
+  EXPECT_EQ(f.below(drawCmd::Button).size(), 3u);
 }
 
 TEST_F(DoneScreen, RebuildOrUpdateBothReturnToTheStart) {
@@ -67,7 +67,7 @@ TEST_F(DoneScreen, RebuildOrUpdateBothReturnToTheStart) {
     f.app->scr = scrDone;
     f.app->st.Built = stored;
     f.draw();
-    EXPECT_EQ(f.one(drawOp::Button, label).y, 304);
+    EXPECT_EQ(f.one(drawCmd::Button, label).y, 304);
     f.click(700, 320);
     EXPECT_EQ(f.app->scr, scrStart) << label;
   }
@@ -79,15 +79,15 @@ struct FailScreen : ::testing::Test {
     f.app->m = sampleManifest(0);
     f.app->scr = scrFail;
   }
-  drawOp panelOp() const {
+  drawCmd panelOp() const {
     for (const auto& op : f.ops) {
-      if (op.k == drawOp::Round && op.x == 36 && op.w == 828 && op.c == paneFill) return op;
+      if (op.k == drawCmd::Round && op.x == 36 && op.w == 828 && op.c == paneFill) return op;
     }
     ADD_FAILURE() << "no log panel";
     return {};
   }
-  std::vector<drawOp> rows() const {
-    std::vector<drawOp> out;
+  std::vector<drawCmd> rows() const {
+    std::vector<drawCmd> out;
     for (const auto& t : f.textsBelowHeader()) {
       if (t.font == 2) out.push_back(t);
     }
@@ -105,7 +105,7 @@ TEST_F(FailScreen, PanelTopFollowsTheReasonAndTheTailLosesItsNewestRowsFirst) {
     f.app->reason = reason;
     f.draw();
     for (size_t j = 0; j < n; ++j) {
-      const auto t = f.one(drawOp::Text, "Reason " + std::to_string(j + 1));
+      const auto t = f.one(drawCmd::Text, "Reason " + std::to_string(j + 1));
       EXPECT_EQ(t.x, 36);
       EXPECT_EQ(t.y, 160 + 24.0 * j);
       EXPECT_EQ(t.c, ink);
@@ -135,16 +135,16 @@ TEST_F(FailScreen, TailSkipsBlankLinesAndTrailingBlanks) {
   EXPECT_EQ(r[1].s, "b");
   EXPECT_EQ(r[2].s, "c");
   EXPECT_EQ(r[2].y, 220 + 12 + 33);
-  EXPECT_EQ(f.one(drawOp::Text, "The build stopped").c, bad);
+  EXPECT_EQ(f.one(drawCmd::Text, "The build stopped").c, bad);
 }
 
 TEST_F(FailScreen, OpenTheLogNeedsALog) {
   f.app->reason = "It broke.";
   f.draw();
-  EXPECT_FALSE(f.one(drawOp::Button, "Open the log").on);
+  EXPECT_FALSE(f.one(drawCmd::Button, "Open the log").on);
   EXPECT_FALSE(f.clickable(220, 530));
-  EXPECT_TRUE(f.one(drawOp::Button, "Back").on);
-  const auto again = f.one(drawOp::Button, "Try again");
+  EXPECT_TRUE(f.one(drawCmd::Button, "Back").on);
+  const auto again = f.one(drawCmd::Button, "Try again");
   EXPECT_TRUE(again.on);
   EXPECT_TRUE(again.primary);
   EXPECT_EQ(again.x, 664);
@@ -152,7 +152,7 @@ TEST_F(FailScreen, OpenTheLogNeedsALog) {
 
   f.app->logPath = "/some/log.txt";
   f.draw();
-  EXPECT_TRUE(f.one(drawOp::Button, "Open the log").on);
+  EXPECT_TRUE(f.one(drawCmd::Button, "Open the log").on);
   EXPECT_TRUE(f.clickable(220, 530));
 
   f.click(50, 530);
@@ -167,7 +167,7 @@ TEST_F(FailScreen, LongReasonWrapsAndLongLinesAreShortened) {
   const auto wrapped = f.app->wrap(f.app->reason, 16, 0, 828);
   ASSERT_GE(wrapped.size(), 2u);
   for (size_t j = 0; j < wrapped.size(); ++j) {
-    EXPECT_EQ(f.one(drawOp::Text, wrapped[j]).y, 160 + 24.0 * j);
+    EXPECT_EQ(f.one(drawCmd::Text, wrapped[j]).y, 160 + 24.0 * j);
   }
   const auto r = rows();
   ASSERT_EQ(r.size(), 1u);

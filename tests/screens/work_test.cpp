@@ -23,10 +23,10 @@ struct WorkScreen : ::testing::Test {
   }
 
   // The three rounded shapes of the bar, in drawing order: track, fill, sweep.
-  std::vector<drawOp> bar() const {
-    std::vector<drawOp> out;
+  std::vector<drawCmd> bar() const {
+    std::vector<drawCmd> out;
     for (const auto& op : f.ops) {
-      if (op.k == drawOp::Round && op.y == 196) out.push_back(op);
+      if (op.k == drawCmd::Round && op.y == 196) out.push_back(op);
     }
     return out;
   }
@@ -34,8 +34,8 @@ struct WorkScreen : ::testing::Test {
 
 TEST_F(WorkScreen, BeforeTheFirstProgressLine) {
   f.draw();
-  EXPECT_EQ(f.one(drawOp::Text, "Building your trellic").y, 120);
-  const auto step = f.one(drawOp::Text, "Getting the trellic's source");
+  EXPECT_EQ(f.one(drawCmd::Text, "Building your trellic").y, 120);
+  const auto step = f.one(drawCmd::Text, "Getting the trellic's source");
   EXPECT_EQ(step.x, 36);
   EXPECT_EQ(step.y, 162);
   EXPECT_EQ(step.size, 16);
@@ -51,7 +51,7 @@ TEST_F(WorkScreen, BeforeTheFirstProgressLine) {
   EXPECT_EQ(b[2].x, 36);
   EXPECT_NEAR(b[2].w, 16.56, 1e-9);
   EXPECT_EQ(b[2].c, lighten(rgb(0xAA0000), 50));
-  EXPECT_TRUE(f.find(drawOp::Text, "").empty());  // no pane, so no empty row
+  EXPECT_TRUE(f.find(drawCmd::Text, "").empty());  // no pane, so no empty row
 }
 
 TEST_F(WorkScreen, StepLineFillAndSweep) {
@@ -60,7 +60,7 @@ TEST_F(WorkScreen, StepLineFillAndSweep) {
   f.app->stepText = "Analysing the data";
   f.app->frame = 45;
   f.draw();
-  f.one(drawOp::Text, "Step 4 of 11:  Analysing the data");
+  f.one(drawCmd::Text, "Step 4 of 11:  Analysing the data");
   const double fill = 828.0 * 3 / 11;
   auto b = bar();
   ASSERT_EQ(b.size(), 3u);
@@ -82,7 +82,7 @@ TEST_F(WorkScreen, ElapsedTime) {
     f.app->start = std::chrono::system_clock::now() - std::chrono::seconds(secs);
     f.draw();
     const auto t =
-        f.one(drawOp::Text, text + " so far. The first build is long; you can leave it running.");
+        f.one(drawCmd::Text, text + " so far. The first build is long; you can leave it running.");
     EXPECT_EQ(t.x, 36);
     EXPECT_EQ(t.y, 222);
     EXPECT_EQ(t.c, dim);
@@ -93,19 +93,19 @@ TEST_F(WorkScreen, DetailsShowTheLastFourteenLines) {
   for (int i = 0; i < 100; ++i) f.app->lines.push_back("out " + std::to_string(i));
   f.app->lines.erase(f.app->lines.begin());  // the 100 entries alone
   f.draw();
-  EXPECT_TRUE(f.find(drawOp::Text, "out 99").empty());
+  EXPECT_TRUE(f.find(drawCmd::Text, "out 99").empty());
 
   f.click(50, 530);  // Show details
   EXPECT_TRUE(f.app->details);
-  f.one(drawOp::Button, "Hide details");
+  f.one(drawCmd::Button, "Hide details");
   bool pane = false;
   for (const auto& op : f.ops) {
-    pane |= op.k == drawOp::Round && op.x == 36 && op.y == 256 && op.w == 828 && op.h == 250 &&
+    pane |= op.k == drawCmd::Round && op.x == 36 && op.y == 256 && op.w == 828 && op.h == 250 &&
             op.c == paneFill;
   }
   EXPECT_TRUE(pane);
   for (int i = 0; i < 100; ++i) {
-    const auto rows = f.find(drawOp::Text, "out " + std::to_string(i));
+    const auto rows = f.find(drawCmd::Text, "out " + std::to_string(i));
     if (i < 86) {
       EXPECT_TRUE(rows.empty()) << i;
       continue;
@@ -119,14 +119,14 @@ TEST_F(WorkScreen, DetailsShowTheLastFourteenLines) {
 
   f.click(50, 530);
   EXPECT_FALSE(f.app->details);
-  f.one(drawOp::Button, "Show details");
+  f.one(drawCmd::Button, "Show details");
 }
 
 TEST_F(WorkScreen, FewLinesStartAtTheTopRowAndLongOnesAreShortened) {
   f.app->details = true;
   f.app->lines = {"first", std::string(300, 'x'), ""};
   f.draw();
-  EXPECT_EQ(f.one(drawOp::Text, "first").y, 268);
+  EXPECT_EQ(f.one(drawCmd::Text, "first").y, 268);
   bool longRow = false;
   for (const auto& t : f.textsBelowHeader()) {
     if (t.s.find("xx") == std::string::npos) continue;
@@ -136,12 +136,12 @@ TEST_F(WorkScreen, FewLinesStartAtTheTopRowAndLongOnesAreShortened) {
     EXPECT_LE(f.app->width(t.s, 12, 2), 796);
   }
   EXPECT_TRUE(longRow);
-  EXPECT_EQ(f.one(drawOp::Text, "").y, 268 + 33);
+  EXPECT_EQ(f.one(drawCmd::Text, "").y, 268 + 33);
 }
 
 TEST_F(WorkScreen, CancelIsAlwaysOffered) {
   f.draw();
-  const auto cancel = f.one(drawOp::Button, "Cancel");
+  const auto cancel = f.one(drawCmd::Button, "Cancel");
   EXPECT_EQ(cancel.x, 704);
   EXPECT_EQ(cancel.y, 518);
   EXPECT_TRUE(cancel.on);

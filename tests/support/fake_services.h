@@ -1,0 +1,76 @@
+#pragma once
+// Services that touch nothing: each call is recorded, and answers are what the test sets.
+// The folder dialog and the release lookup are called from background tasks, so everything
+// is read and written under one lock.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/services.h"
+
+namespace testing_support {
+
+class FakeServices final : public trellic::services {
+ public:
+  void open(const std::string& path) override {
+    std::lock_guard lock(mu_);
+    opened_.push_back(path);
+  }
+  std::string pickFolder(const std::string& title) override {
+    std::lock_guard lock(mu_);
+    titles_.push_back(title);
+    return folder_;
+  }
+  trellic::Status play(const std::string& p) override {
+    std::lock_guard lock(mu_);
+    played_.push_back(p);
+    return playResult_;
+  }
+  trellic::Status shortcuts(const std::string& project,
+                            const std::vector<std::string>& launchers) override {
+    std::lock_guard lock(mu_);
+    shortcutProjects_.push_back(project);
+    shortcutLaunchers_ = launchers;
+    return shortcutResult_;
+  }
+  trellic::releaseLink latest(const std::string& repo, const std::string& version) override {
+    std::lock_guard lock(mu_);
+    asked_.push_back(repo + " " + version);
+    return release_;
+  }
+
+  // --- answers ---
+  void answerFolder(const std::string& p) { set(folder_, p); }
+  void answerPlay(trellic::Status s) { set(playResult_, std::move(s)); }
+  void answerShortcuts(trellic::Status s) { set(shortcutResult_, std::move(s)); }
+  void answerRelease(trellic::releaseLink r) { set(release_, std::move(r)); }
+
+  // --- what was asked, in order ---
+  std::vector<std::string> opened() { return get(opened_); }
+  std::vector<std::string> dialogTitles() { return get(titles_); }
+  std::vector<std::string> played() { return get(played_); }
+  std::vector<std::string> shortcutProjects() { return get(shortcutProjects_); }
+  std::vector<std::string> shortcutLaunchers() { return get(shortcutLaunchers_); }
+  // "<repo> <version>" for each release lookup.
+  std::vector<std::string> releaseLookups() { return get(asked_); }
+
+ private:
+  template <class T>
+  void set(T& field, T value) {
+    std::lock_guard lock(mu_);
+    field = std::move(value);
+  }
+  template <class T>
+  T get(const T& field) {
+    std::lock_guard lock(mu_);
+    return field;
+  }
+
+  std::mutex mu_;
+  std::vector<std::string> opened_, titles_, played_, shortcutProjects_, shortcutLaunchers_, asked_;
+  std::string folder_;
+  trellic::Status playResult_, shortcutResult_;
+  trellic::releaseLink release_;
+};
+
+}  // namespace testing_support
