@@ -224,6 +224,28 @@ void fitWindow(App& app, SDL_Window* w) {
   if (cw != dw || ch != dh) SDL_SetWindowSize(w, dw, dh);
 }
 
+// Whether the window system lost what the window showed (uncovered, resized): the surface
+// still holds the picture, so it is shown again whole.
+bool losesPicture(const SDL_Event& e) {
+  return e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
+}
+
+// Draws when Update asks for it, or when the surface is new, and shows the areas Draw
+// painted; `uncovered` shows the whole surface.
+Status showFrame(App& app, presenter& out, bool uncovered) {
+  if (!app.drawNeeded && !uncovered) return {};
+  auto dst = out.begin();
+  if (!dst) return dst.error();
+  if (out.fresh()) app.repaintAll = app.drawNeeded = true;
+  std::vector<irect> changed;
+  if (app.drawNeeded) {
+    guarded([&] { app.Draw(*dst); });
+    changed = app.damage;
+  }
+  return out.end(changed, uncovered);
+}
+
 Status runLoop(App& app, SDL_Window* window) {
   auto out = presenterFor(window);
   cursors pointer;
@@ -234,13 +256,10 @@ Status runLoop(App& app, SDL_Window* window) {
   auto next = clock::now();
   for (;;) {
     SDL_Event e;
-    // The window system forgot what the window showed: the surface still holds it.
     bool uncovered = false;
     while (SDL_PollEvent(&e)) {
       collector.event(e);
-      if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
-        uncovered = true;
+      uncovered = uncovered || losesPicture(e);
     }
     app.in = collector.take();
     fitWindow(app, window);
@@ -252,17 +271,7 @@ Status runLoop(App& app, SDL_Window* window) {
       shownTitle = app.title;
       SDL_SetWindowTitle(window, shownTitle.c_str());
     }
-    if (app.drawNeeded || uncovered) {
-      auto dst = out->begin();
-      if (!dst) return dst.error();
-      if (out->fresh()) app.repaintAll = app.drawNeeded = true;
-      bool drawn = false;
-      if (app.drawNeeded) {
-        guarded([&] { app.Draw(*dst); });
-        drawn = true;
-      }
-      if (auto st = out->end(drawn ? app.damage : std::vector<irect>{}, uncovered); !st) return st;
-    }
+    if (auto st = showFrame(app, *out, uncovered); !st) return st;
     // After a stall (a suspended laptop, a slow frame) carry on from now rather than racing
     // through the missed ticks.
     next += tick;
