@@ -294,14 +294,16 @@ void copyArea(cairo_surface_t* from, int x, int y, cairo_surface_t* dst, const i
 
 std::vector<irect> App::changedAreas(const drawList& before, const drawList& after, int w, int h) {
   if (before == after) return {};
-  const size_t n = before.size(), m = after.size();
+  // Only the commands between the longest equal head and the longest equal tail can differ.
+  const size_t was = before.size(), is = after.size();
   size_t head = 0;
-  while (head < n && head < m && before[head] == after[head]) ++head;
+  while (head < was && head < is && before[head] == after[head]) ++head;
   size_t tail = 0;
-  while (tail < n - head && tail < m - head && before[n - 1 - tail] == after[m - 1 - tail]) ++tail;
+  while (tail < was - head && tail < is - head && before[was - 1 - tail] == after[is - 1 - tail])
+    ++tail;
   std::vector<irect> boxes;
-  collect(*this, before, head, n - tail, w, h, boxes);
-  collect(*this, after, head, m - tail, w, h, boxes);
+  collect(*this, before, head, was - tail, w, h, boxes);
+  collect(*this, after, head, is - tail, w, h, boxes);
   return merged(boxes);
 }
 
