@@ -19,10 +19,14 @@ namespace {
 constexpr std::size_t maxLines = 5000;
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The white space of the progress pattern: blank, tab, line feed, form feed, carriage return.
-bool isPatternSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool isPatternSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
 // Reads the decimal digits at `s[i]` on; false when there are none. Too many digits clamp.
 bool readNumber(std::string_view s, std::size_t& i, std::int64_t& v) {
@@ -54,9 +58,9 @@ char32_t upperRune(char32_t c) {
     bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
     return (c % 2 == 0) == oddUpper ? c - 1 : c;
   }
-  if (c == 0x3C2) return 0x3A3;                              // final sigma
-  if (c >= 0x3B1 && c <= 0x3CB) return c - 32;               // Greek
-  if (c >= 0x430 && c <= 0x44F) return c - 32;               // Cyrillic
+  if (c == 0x3C2) return 0x3A3;                 // final sigma
+  if (c >= 0x3B1 && c <= 0x3CB) return c - 32;  // Greek
+  if (c >= 0x430 && c <= 0x44F) return c - 32;  // Cyrillic
   if (c >= 0x450 && c <= 0x45F) return c - 80;
   return c;
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/utf8.h"
 #include "core/result.h"
+#include "core/utf8.h"
 
 namespace trellic {
 

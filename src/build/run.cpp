@@ -31,7 +31,8 @@ std::int64_t fetchSources(App& app, const job& j, std::FILE* logf) {
     // A stop makes the download fail too; the context tells it apart, not the error's text.
     if (j.ctx.stop_requested()) return -2;
     app.out(got.error().text() + "\n", logf);
-    app.setReason("Could not download " + s.Repo + ". Check the internet connection and try again.");
+    app.setReason("Could not download " + s.Repo +
+                  ". Check the internet connection and try again.");
     return -1;
   }
   return 0;

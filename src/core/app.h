@@ -32,7 +32,14 @@ class Proc;
 
 namespace trellic {
 
-enum screen : int { scrStart = 0, scrWork = 1, scrDone = 2, scrFail = 3, scrChoose = 4, scrPick = 5 };
+enum screen : int {
+  scrStart = 0,
+  scrWork = 1,
+  scrDone = 2,
+  scrFail = 3,
+  scrChoose = 4,
+  scrPick = 5
+};
 
 // A rectangle of integers, in layout units unless said otherwise; maximum edges are outside.
 struct irect {
@@ -65,10 +72,10 @@ struct entry {
 
 // What the window host tells the record each tick.
 struct input {
-  double px = 0, py = 0;       // pointer position in device pixels
-  bool pressed = false;        // the left button went down in this tick
-  double wheelY = 0;           // vertical wheel movement in this tick (notches, up positive)
-  bool closeRequested = false; // the user asked to close the window
+  double px = 0, py = 0;        // pointer position in device pixels
+  bool pressed = false;         // the left button went down in this tick
+  double wheelY = 0;            // vertical wheel movement in this tick (notches, up positive)
+  bool closeRequested = false;  // the user asked to close the window
   bool operator==(const input&) const = default;
 };
 
@@ -101,22 +108,22 @@ class App {
   App& operator=(const App&) = delete;
 
   // --- fields (owner and guard as noted) ---
-  manifest m;                 // UI
-  state st;                   // UI
-  std::string stPath;         // UI
+  manifest m;                    // UI
+  state st;                      // UI
+  std::string stPath;            // UI
   color accent = defaultAccent;  // UI
-  screen scr = scrStart;      // UI (build start and cancel set it under mu)
-  std::string found;          // UI
-  std::string msg;            // UI
-  bool details = false;       // UI
-  double k = 1.0;             // UI: device pixels per layout unit
+  screen scr = scrStart;         // UI (build start and cancel set it under mu)
+  std::string found;             // UI
+  std::string msg;               // UI
+  bool details = false;          // UI
+  double k = 1.0;                // UI: device pixels per layout unit
   std::map<std::pair<int, int>, std::unique_ptr<face>> faces;  // UI
-  std::array<std::unique_ptr<fontSrc>, 3> srcs;                 // UI
-  std::int64_t frame = 0;     // UI
-  std::vector<hit> hits;      // UI
-  std::vector<hit> nextHits;  // UI
-  bool hover = false;         // UI
-  irect clip;                 // UI
+  std::array<std::unique_ptr<fontSrc>, 3> srcs;                // UI
+  std::int64_t frame = 0;                                      // UI
+  std::vector<hit> hits;                                       // UI
+  std::vector<hit> nextHits;                                   // UI
+  bool hover = false;                                          // UI
+  irect clip;                                                  // UI
   mutex mu;
   std::vector<std::string> lines GUARDED_BY(mu){""};
   std::int64_t step GUARDED_BY(mu) = 0, steps GUARDED_BY(mu) = 0;
@@ -127,28 +134,28 @@ class App {
   bool running GUARDED_BY(mu) = false;
   bool cancelled GUARDED_BY(mu) = false;
   std::string reason GUARDED_BY(mu);
-  std::string logPath;        // UI
+  std::string logPath;  // UI
   std::string newTag GUARDED_BY(mu);
   std::string newURL GUARDED_BY(mu);
   std::vector<std::function<void()>> later GUARDED_BY(mu);
   // One more whenever a background task changes what a screen shows without queueing an
   // action (output lines, progress, the release), so that Update knows to draw again.
   std::uint64_t news GUARDED_BY(mu) = 0;
-  std::vector<std::string> launchers;  // UI
-  std::string shots;          // UI
-  int shotN = 0;              // UI
-  std::int64_t shotFrame = -1;  // UI: the tick whose picture was taken (one per tick)
-  bool quitting = false;      // UI
+  std::vector<std::string> launchers;       // UI
+  std::string shots;                        // UI
+  int shotN = 0;                            // UI
+  std::int64_t shotFrame = -1;              // UI: the tick whose picture was taken (one per tick)
+  bool quitting = false;                    // UI
   std::optional<std::vector<entry>> games;  // UI
-  std::vector<bool> isBuilt;  // UI
-  std::string plat;           // UI
-  double scroll = 0;          // UI
-  int picking = 0;            // UI
+  std::vector<bool> isBuilt;                // UI
+  std::string plat;                         // UI
+  double scroll = 0;                        // UI
+  int picking = 0;                          // UI
 
   // Window state the host applies after each Update (the core never calls the window library).
-  std::string title;          // UI: the window title
-  bool handCursor = false;    // UI: show the pointing hand
-  input in;                   // UI: this tick's input, set by the host before Update
+  std::string title;        // UI: the window title
+  bool handCursor = false;  // UI: show the pointing hand
+  input in;                 // UI: this tick's input, set by the host before Update
   // What the actions do outside the window (open, folder dialog, play, shortcuts, release
   // lookup): the desktop's own in the program, fakes in tests. Set before the first Update.
   std::unique_ptr<services> sys;
@@ -161,7 +168,7 @@ class App {
   std::vector<irect> damage;   // UI: device-pixel areas the last Draw painted, for the host to show
   input lastIn;                // UI: the input of the tick before
   std::uint64_t newsSeen = 0;  // UI: `news` as the last Update saw it
-  std::int64_t drawnFrame = 0; // UI: the tick of the last Draw
+  std::int64_t drawnFrame = 0;     // UI: the tick of the last Draw
   int paintedW = 0, paintedH = 0;  // UI: the size of the surface the last Draw painted
 
   // --- saved state and manifest (core) ---

@@ -8,9 +8,13 @@
 namespace trellic {
 namespace fs = std::filesystem;
 
-char pathSeparator() { return windows ? '\\' : '/'; }
+char pathSeparator() {
+  return windows ? '\\' : '/';
+}
 
-bool isSeparator(char c) { return c == '/' || (windows && c == '\\'); }
+bool isSeparator(char c) {
+  return c == '/' || (windows && c == '\\');
+}
 
 namespace {
 
@@ -136,7 +140,9 @@ std::string pathText(const fs::path& p) {
 
 // No file name holds a NUL byte, and the system calls would cut the path there and answer for
 // another path.
-static bool holdsNul(std::string_view p) { return p.find('\0') != std::string_view::npos; }
+static bool holdsNul(std::string_view p) {
+  return p.find('\0') != std::string_view::npos;
+}
 
 bool isDir(std::string_view p) {
   if (holdsNul(p)) return false;
@@ -156,7 +162,7 @@ namespace {
 char32_t lowerRune(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
   if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;  // Latin-1
-  if (c >= 0x100 && c <= 0x17F) {                             // Latin Extended-A pairs
+  if (c >= 0x100 && c <= 0x17F) {                            // Latin Extended-A pairs
     if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2) ? c + 1 : c;
     if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
     if (c == 0x178) return 0xFF;

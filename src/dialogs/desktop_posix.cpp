@@ -15,8 +15,7 @@ std::string desktopFolder() {
 
 }  // namespace
 
-const char* const shortcutsMade =
-    "The shortcuts are in your applications menu and on the desktop.";
+const char* const shortcutsMade = "The shortcuts are in your applications menu and on the desktop.";
 
 Status makeShortcuts(const std::string& project, const std::vector<std::string>& launchers) {
   const std::vector<std::string> folders = shortcutFolders(home(), desktopFolder());

@@ -1,8 +1,8 @@
 // Choosing the game folder and the root folder with the system's folder dialog.
-#include "core/utf8.h"
 #include "core/app.h"
 #include "core/fatal.h"
 #include "core/paths.h"
+#include "core/utf8.h"
 #include "dialogs/dialogs.h"
 
 namespace trellic {

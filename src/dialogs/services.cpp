@@ -14,8 +14,7 @@ class desktop final : public services {
   void open(const std::string& path) override { trellic::open(path); }
   std::string pickFolder(const std::string& title) override { return runFolderDialog(title); }
   Status play(const std::string& p) override { return startLauncher(p); }
-  Status shortcuts(const std::string& project,
-                   const std::vector<std::string>& launchers) override {
+  Status shortcuts(const std::string& project, const std::vector<std::string>& launchers) override {
     return makeShortcuts(project, launchers);
   }
   releaseLink latest(const std::string& repo, const std::string& version) override {

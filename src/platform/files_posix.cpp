@@ -35,7 +35,6 @@ class Fd {
   int fd_;
 };
 
-
 }  // namespace
 
 Error sysError(const std::string& op, const std::string& path, int code) {
@@ -62,8 +61,8 @@ Status writeFileWhole(const std::string& path, std::string_view data, unsigned m
 }
 
 Status writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
-  std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(std::random_device{}());
+  std::string tmp =
+      path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
   {
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) return sysError("open", tmp, errno);

@@ -80,8 +80,12 @@ std::vector<std::string> logTail(const std::vector<std::string>& lines);
 // --- screenshot mode ---
 
 // Scene k is staged on tick 8k + 1 and saved on tick 8k + 7, so each screen settles first.
-inline bool stagingTick(std::int64_t frame) { return frame % 8 == 1; }
-inline bool savingTick(std::int64_t frame) { return frame % 8 == 7; }
+inline bool stagingTick(std::int64_t frame) {
+  return frame % 8 == 1;
+}
+inline bool savingTick(std::int64_t frame) {
+  return frame % 8 == 7;
+}
 
 // "screen-3.png"
 std::string shotFile(int n);

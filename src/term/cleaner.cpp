@@ -16,7 +16,9 @@ bool inRange(char c, unsigned lo, unsigned hi) {
   return u >= lo && u <= hi;
 }
 
-bool isDigit(char c) { return inRange(c, '0', '9'); }
+bool isDigit(char c) {
+  return inRange(c, '0', '9');
+}
 
 // The index of the first byte at or after `from` that is not an ASCII digit.
 std::size_t skipDigits(std::string_view s, std::size_t from) {
@@ -192,7 +194,9 @@ std::size_t lastHoldable(std::string_view s, std::size_t end, char c) {
   return std::string_view::npos;
 }
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+bool isContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
 
 // How many bytes the character that `lead` begins has, and the range allowed for its second
 // byte; 0 when `lead` begins no multi-byte character.
@@ -260,9 +264,8 @@ bool mayBecomeMove(std::string_view t) {
 
 // `s` after the first two passes: cursor moves as blanks and line feeds.
 std::string movesReplaced(std::string_view s) {
-  std::string blanks = replaceAll(s, cursorRight, [](std::string& out, const Span& m) {
-    out.append(m.blanks, ' ');
-  });
+  std::string blanks = replaceAll(
+      s, cursorRight, [](std::string& out, const Span& m) { out.append(m.blanks, ' '); });
   return replaceAll(blanks, toLineStart, [](std::string& out, const Span&) { out.push_back(LF); });
 }
 
@@ -302,7 +305,8 @@ std::size_t firstOpen(std::string_view s, std::size_t cut) {
 }  // namespace
 
 std::string Clean(std::string_view s) {
-  if (findByte(s, 0, ESC) == std::string_view::npos && findByte(s, 0, CR) == std::string_view::npos) {
+  if (findByte(s, 0, ESC) == std::string_view::npos &&
+      findByte(s, 0, CR) == std::string_view::npos) {
     return std::string(s);
   }
   std::string out;
@@ -337,7 +341,8 @@ std::string Clean(std::string_view s) {
       reachEnd = q.reach + 1;
       continue;
     }
-    if (q.kind != Sequence::removed && (reachEnd > j || (q.kind == Sequence::spaces && q.blanks == 0))) {
+    if (q.kind != Sequence::removed &&
+        (reachEnd > j || (q.kind == Sequence::spaces && q.blanks == 0))) {
       return detail::cleanByPasses(s);
     }
     if (q.kind == Sequence::spaces) out.append(q.blanks, ' ');

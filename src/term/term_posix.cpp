@@ -65,7 +65,9 @@ std::string errorText(int code) {
 }
 
 // "<op>: <system message>", the system's usual lower-case wording.
-Error sysError(const std::string& op, int code) { return Error(op + ": " + errorText(code)); }
+Error sysError(const std::string& op, int code) {
+  return Error(op + ": " + errorText(code));
+}
 
 Result<std::pair<Fd, Fd>> makePipe() {
   int fds[2];
@@ -447,7 +449,9 @@ Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& n
 
 namespace {
 
-std::string exitError(std::int64_t code) { return "exit status " + std::to_string(code); }
+std::string exitError(std::int64_t code) {
+  return "exit status " + std::to_string(code);
+}
 
 // Runs `cmd` with its output into `out` (or the null device) and waits for it.
 Result<std::int64_t> runCommand(const Cmd& cmd, std::string* out) {

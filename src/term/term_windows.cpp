@@ -63,7 +63,9 @@ std::string sysMessage(DWORD code) {
   return text.empty() ? "Windows error " + std::to_string(code) : text;
 }
 
-Error lastError() { return Error(sysMessage(GetLastError())); }
+Error lastError() {
+  return Error(sysMessage(GetLastError()));
+}
 
 std::string getEnv(const wchar_t* name) {
   DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
@@ -187,7 +189,9 @@ class AttributeList {
 
 // ---- program lookup ----------------------------------------------------------------------
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 bool isAbsolute(const std::string& p) {
   if (p.size() >= 2 && isSeparator(p[0]) && isSeparator(p[1])) return true;
@@ -288,8 +292,8 @@ HANDLE newJob(HANDLE process) {
 
 // What the waiter and Kill share; it outlives the Proc while the waiter runs.
 struct Child {
-  std::mutex mu;      // orders Kill against the waiter's clean-up
-  bool ended = false;  // mu
+  std::mutex mu;         // orders Kill against the waiter's clean-up
+  bool ended = false;    // mu
   HANDLE job = nullptr;  // mu; nullptr when the system refused a job
   HANDLE process = nullptr;
   ConsoleHandle console = nullptr;
@@ -554,7 +558,8 @@ Result<Handle> startHidden(const Cmd& cmd, HANDLE out) {
 
   AttributeList attrs;
   if (auto st = attrs.init(1); !st.ok()) return st.error();
-  if (auto st = attrs.set(kAttributeHandleList, inherited.data(), inherited.size() * sizeof(HANDLE));
+  if (auto st =
+          attrs.set(kAttributeHandleList, inherited.data(), inherited.size() * sizeof(HANDLE));
       !st.ok()) {
     return st.error();
   }
@@ -648,7 +653,7 @@ std::vector<std::string> Environ() {
   std::vector<std::string> out;
   wchar_t* block = GetEnvironmentStringsW();
   if (!block) return out;
-  for (const wchar_t* p = block; *p; ) {
+  for (const wchar_t* p = block; *p;) {
     std::size_t len = std::wcslen(p);
     out.push_back(narrow(p, len));
     p += len + 1;

@@ -1,8 +1,8 @@
 // File writes with UTF-8 paths through the wide functions, on a real disk.
 #include "platform/files.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 // What children inherit, the clock's texts, and the fault path, with real processes.
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <ctime>

@@ -2,8 +2,8 @@
 // to a key of the test's own for the whole program, so nothing of the user's is touched.
 #include "platform/registry.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

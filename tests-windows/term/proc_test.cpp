@@ -1,7 +1,7 @@
 // The terminal host on Windows with real children: a pseudo console, job objects, and the
 // command line each child receives.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 // After windows.h, which it needs.
 #include <shellapi.h>

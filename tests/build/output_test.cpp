@@ -1,11 +1,12 @@
 // The output path: lines, progress, the 5000-line bound and the build log's body.
+#include "build/output.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "core/utf8.h"
-#include "build/output.h"
 #include "core/app.h"
+#include "core/utf8.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
@@ -59,9 +60,14 @@ TEST_F(Output, InvalidBytesShowAsReplacementButReachTheLogUnchanged) {
   fs::path p = freshDir("out") / "b.log";
   auto log = createLog(p.string());
   ASSERT_TRUE(log);
-  app.out("a\xff\xc3\xa9\xe2\x82" "b\n", log->get());
+  app.out(
+      "a\xff\xc3\xa9\xe2\x82"
+      "b\n",
+      log->get());
   EXPECT_EQ(lines(), (strings{"a\uFFFD\u00e9\uFFFD\uFFFDb", ""}));
-  EXPECT_EQ(readFile(p), "a\xff\xc3\xa9\xe2\x82" "b\n");
+  EXPECT_EQ(readFile(p),
+            "a\xff\xc3\xa9\xe2\x82"
+            "b\n");
 }
 
 TEST_F(Output, EmptyTextChangesNothing) {
@@ -187,7 +193,10 @@ TEST(Text, TrimSpaceAndUpperFirst) {
       {"\u00ff", "\u0178"},
       {"Already", "Already"},
       {"1 disk", "1 disk"},
-      {"\xff" "abc", "\xff" "abc"},
+      {"\xff"
+       "abc",
+       "\xff"
+       "abc"},
       {"", ""},
   };
   for (auto [in, want] : upper) EXPECT_EQ(upperFirst(in), want) << in;

@@ -46,7 +46,8 @@ struct Run : ::testing::Test {
     m.Repo = "owner/demo";
     m.Game.Files = {"GRELT.EXE"};
     m.Sources = {{"owner/tools", "main", "tools"}};
-    m.Setup["default"] = {"bash", "setup.sh", "--yes", "--game-dir", "{game}", "--targets", "{choices}"};
+    m.Setup["default"] = {"bash",   "setup.sh",  "--yes",    "--game-dir",
+                          "{game}", "--targets", "{choices}"};
     m.Play = "Grelt (trellic).*";
     m.Choices = {{"pc", "This computer", ""}, {"3ds", "Nintendo 3DS", ""}};
     app.st.Root = root.string();
@@ -182,7 +183,9 @@ struct failure {
   const char* reason;
 };
 
-void PrintTo(const failure& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const failure& f, std::ostream* os) {
+  *os << f.name;
+}
 
 class Failing : public Run, public ::testing::WithParamInterface<failure> {};
 
@@ -248,8 +251,9 @@ TEST_F(Run, ASourceFolderOutsideTheRootIsRefused) {
   app.build();
   ASSERT_NO_FATAL_FAILURE(runToEnd());
   EXPECT_EQ(app.scr, scrFail);
-  EXPECT_EQ(reason(),
-            "Could not download owner/tools: its folder \"../escaped\" lies outside the build root.");
+  EXPECT_EQ(
+      reason(),
+      "Could not download owner/tools: its folder \"../escaped\" lies outside the build root.");
   EXPECT_TRUE(hasLine("../escaped: a folder outside the root"));
   EXPECT_FALSE(fs::exists(root.parent_path() / "escaped"));
   EXPECT_FALSE(fs::exists(buildDir / "args.txt")) << "the setup never ran";
@@ -283,11 +287,10 @@ TEST_F(Run, CancelDuringTheDownload) {
   // The project's archive trickles in until the client goes away.
   srv.handle(archivePath("owner/demo", commit),
              [this](const httplib::Request&, httplib::Response& res) {
-               res.set_content_provider(
-                   1 << 20, "application/zip",
-                   [this](std::size_t, std::size_t, httplib::DataSink& sink) {
-                     return sink.write("PK", 2) && srv.pause(20ms);
-                   });
+               res.set_content_provider(1 << 20, "application/zip",
+                                        [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                          return sink.write("PK", 2) && srv.pause(20ms);
+                                        });
              });
   app.build();
   ASSERT_TRUE(eventually([&] { return srv.requests(archivePath("owner/demo", commit)) == 1; }));
@@ -299,8 +302,9 @@ TEST_F(Run, CancelDuringTheDownload) {
   EXPECT_EQ(app.msg, stoppedMsg);
   EXPECT_EQ(srv.requests(archivePath("owner/tools", "main")), 0);
   EXPECT_EQ(reason(), "Stopped by the player");
-  EXPECT_TRUE(std::regex_search(readFile(app.logPath),
-                                std::regex("Downloading owner/demo \\(\\w+\\)\n\n== exit code -2 after \\d+s\n$")));
+  EXPECT_TRUE(std::regex_search(
+      readFile(app.logPath),
+      std::regex("Downloading owner/demo \\(\\w+\\)\n\n== exit code -2 after \\d+s\n$")));
   EXPECT_EQ(lastNote(), "setup exit -2: Stopped by the player (its output: " + app.logPath + ")\n");
 }
 
@@ -330,12 +334,14 @@ TEST_F(Run, CancelWhileTheSetupRunsStopsItsWholeTree) {
   EXPECT_EQ(reason(), "Stopped by the player");
   for (pid_t p : pids) EXPECT_TRUE(eventually([p] { return !alive(p); })) << p;
   EXPECT_FALSE(groupAlive(pids[0]));
-  EXPECT_TRUE(std::regex_search(readFile(app.logPath), std::regex("\n== exit code -2 after \\d+s\n$")));
+  EXPECT_TRUE(
+      std::regex_search(readFile(app.logPath), std::regex("\n== exit code -2 after \\d+s\n$")));
 }
 
 TEST_F(Run, ACancelBeforeTheProcessIsRegisteredIsSeenByTheBuildTask) {
   project(waitingSetup);
-  const std::string command = "> bash setup.sh --yes --game-dir " + game.string() + " --targets pc,3ds";
+  const std::string command =
+      "> bash setup.sh --yes --game-dir " + game.string() + " --targets pc,3ds";
   // Catch the moment between the command line's announcement and the registration of the
   // process, and hold the record there while the setup starts.
   bool caught = false;
@@ -346,7 +352,8 @@ TEST_F(Run, ACancelBeforeTheProcessIsRegisteredIsSeenByTheBuildTask) {
     auto until = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < until) {
       lock.lock();
-      if (app.proc || std::find(app.lines.begin(), app.lines.end(), command) != app.lines.end()) break;
+      if (app.proc || std::find(app.lines.begin(), app.lines.end(), command) != app.lines.end())
+        break;
       lock.unlock();
       std::this_thread::yield();
     }

@@ -125,8 +125,8 @@ TEST_F(CodeHost, LatestIsSilentOnFailures) {
 
 TEST_F(CodeHost, LatestAnnouncesOnlyReleasesWithAWebPage) {
   for (const char* url : {"file:///etc/passwd", "/usr/bin/xterm", "http://host/r", ""}) {
-    serveList(200, R"([{"tag_name":"v0.2.0","html_url":")" + std::string(url) +
-                       R"(","draft":false}])");
+    serveList(200,
+              R"([{"tag_name":"v0.2.0","html_url":")" + std::string(url) + R"(","draft":false}])");
     EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), releaseLink{}) << url;
   }
 }

@@ -1,10 +1,10 @@
 // The line-breaking and shortening rules with measures of the tests' own.
+#include "kit/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "kit/layout.h"
 
 namespace {
 

@@ -18,7 +18,9 @@ Frame::Frame(double scale) : app(std::make_unique<trellic::App>()) {
   app->in.py = -100;
 }
 
-Frame::~Frame() { cairo_surface_destroy(surface); }
+Frame::~Frame() {
+  cairo_surface_destroy(surface);
+}
 
 void Frame::draw() {
   app->Draw(surface);
@@ -69,7 +71,9 @@ std::vector<drawCmd> Frame::below(drawCmd::kind k) const {
   return out;
 }
 
-std::vector<drawCmd> Frame::textsBelowHeader() const { return below(drawCmd::Text); }
+std::vector<drawCmd> Frame::textsBelowHeader() const {
+  return below(drawCmd::Text);
+}
 
 bool Frame::clickable(int x, int y) const {
   for (const auto& h : app->nextHits) {

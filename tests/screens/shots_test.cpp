@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -19,8 +18,8 @@ namespace {
 
 // What one run of the screenshot mode did, tick by tick, as the window host would drive it.
 struct ShotRun {
-  std::int64_t endTick = 0;             // the Update that returned the termination signal
-  std::vector<std::int64_t> quitTicks;  // ticks after which `quitting` was set
+  std::int64_t endTick = 0;                 // the Update that returned the termination signal
+  std::vector<std::int64_t> quitTicks;      // ticks after which `quitting` was set
   std::vector<std::vector<drawCmd>> saved;  // what was drawn in each tick that saved a picture
 };
 
@@ -107,7 +106,8 @@ TEST_F(ShotMode, SevenScenesOnePictureEachThenTheLoopEnds) {
   EXPECT_TRUE(drew(run.saved[5], drawCmd::Text, "The build stopped"));
   EXPECT_TRUE(drew(run.saved[5], drawCmd::Text, "  Python: py -3"));
   bool logOn = false;
-  for (const auto& op : run.saved[5]) logOn |= op.k == drawCmd::Button && op.s == "Open the log" && op.on;
+  for (const auto& op : run.saved[5])
+    logOn |= op.k == drawCmd::Button && op.s == "Open the log" && op.on;
   EXPECT_TRUE(logOn);
 
   // Five choices: the first and the fifth are ticked.

@@ -52,7 +52,8 @@ TEST_F(DoneScreen, OnePrimaryPlayButtonPerLauncher) {
     EXPECT_EQ(b.h, 42);
     EXPECT_FALSE(b.primary);
   }
-  EXPECT_EQ(f.one(drawCmd::Text, "In the game: F11 is fullscreen, F12 changes the scaling.").y, 506);
+  EXPECT_EQ(f.one(drawCmd::Text, "In the game: F11 is fullscreen, F12 changes the scaling.").y,
+            506);
 }
 
 TEST_F(DoneScreen, NoLaunchersLeaveOnlyTheRightColumn) {
