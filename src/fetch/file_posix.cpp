@@ -13,6 +13,13 @@
 #include "platform/folders.h"
 
 namespace trellic {
+namespace {
+
+int descriptor(std::intptr_t handle) {
+  return static_cast<int>(handle);
+}
+
+}  // namespace
 
 Result<outFile> outFile::create(const std::string& path, unsigned mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
@@ -20,23 +27,24 @@ Result<outFile> outFile::create(const std::string& path, unsigned mode) {
   return outFile(fd, path);
 }
 
-outFile::outFile(outFile&& o) noexcept : fd_(std::exchange(o.fd_, -1)), path_(std::move(o.path_)) {}
+outFile::outFile(outFile&& o) noexcept
+    : handle_(std::exchange(o.handle_, -1)), path_(std::move(o.path_)) {}
 
 outFile::~outFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(descriptor(handle_));
 }
 
 Status outFile::write(std::string_view data) {
-  return writeAll(fd_, data, path_);
+  return writeAll(descriptor(handle_), data, path_);
 }
 
 Status outFile::setMode(unsigned mode) {
-  if (::fchmod(fd_, mode) != 0) return sysError("chmod", path_, errno);
+  if (::fchmod(descriptor(handle_), mode) != 0) return sysError("chmod", path_, errno);
   return {};
 }
 
 Status outFile::close() {
-  if (::close(std::exchange(fd_, -1)) != 0) return sysError("close", path_, errno);
+  if (::close(descriptor(std::exchange(handle_, -1))) != 0) return sysError("close", path_, errno);
   return {};
 }
 
@@ -51,16 +59,16 @@ Result<tempFile> tempFile::create(std::string_view pattern) {
 }
 
 tempFile::tempFile(tempFile&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)), path_(std::move(o.path_)) {}
+    : handle_(std::exchange(o.handle_, -1)), path_(std::move(o.path_)) {}
 
 tempFile::~tempFile() {
-  if (fd_ < 0) return;
-  ::close(fd_);
+  if (handle_ < 0) return;
+  ::close(descriptor(handle_));
   ::unlink(path_.c_str());
 }
 
 Status tempFile::write(std::string_view data) {
-  return writeAll(fd_, data, path_);
+  return writeAll(descriptor(handle_), data, path_);
 }
 
 }  // namespace trellic

@@ -20,13 +20,6 @@ DWORD attributesFor(unsigned mode) {
   return readOnly(mode) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
-// The wide form of a path, or the error "<op> <path>: invalid argument".
-Result<std::wstring> widePath(const std::string& op, const std::string& path) {
-  auto w = toWide(path);
-  if (!w) return windowsError(op, path, ERROR_INVALID_PARAMETER);
-  return w;
-}
-
 Result<Handle> openFile(const std::string& path, DWORD access, DWORD disposition,
                         DWORD attributes) {
   auto w = widePath("open", path);
@@ -36,16 +29,10 @@ Result<Handle> openFile(const std::string& path, DWORD access, DWORD disposition
   return h;
 }
 
-Status writeAll(HANDLE h, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    DWORD chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
-    DWORD n = 0;
-    if (!::WriteFile(h, data.data(), chunk, &n, nullptr)) {
-      return windowsError("write", path, ::GetLastError());
-    }
-    data.remove_prefix(n);
-  }
-  return {};
+// Asked through the wide form, which may be too long for the standard library's calls.
+bool folderAt(const std::wstring& path) {
+  DWORD a = ::GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::string tempNameBeside(const std::string& path) {
@@ -63,6 +50,18 @@ Status writeTemp(const std::string& tmp, std::string_view data) {
 }
 
 }  // namespace
+
+Status writeAll(HANDLE h, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    DWORD chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
+    DWORD n = 0;
+    if (!::WriteFile(h, data.data(), chunk, &n, nullptr)) {
+      return windowsError("write", path, ::GetLastError());
+    }
+    data.remove_prefix(n);
+  }
+  return {};
+}
 
 Error sysError(const std::string& op, const std::string& path, int code) {
   return windowsError(op, path, static_cast<DWORD>(code));
@@ -91,7 +90,7 @@ Status writeFileAtomic(const std::string& path, std::string_view data, unsigned 
   auto target = widePath("rename", path);
   if (!target) return target.error();
   const std::string tmp = tempNameBeside(path);
-  const std::wstring wideTmp = *toWide(tmp);
+  const std::wstring wideTmp = *widePath("rename", tmp);
   Status st = writeTemp(tmp, data);
   // MoveFileEx with REPLACE_EXISTING swaps the whole file in one step; a read-only target
   // refuses it, so the attribute goes on only after the move.
@@ -122,18 +121,18 @@ Status setMode(const std::string& path, unsigned mode) {
 
 Status makeDirs(const std::string& path, unsigned mode) {
   std::string p = cleanPath(path);
-  if (isDir(p)) return {};
   auto w = widePath("mkdir", p);
   if (!w) return w.error();
+  if (folderAt(*w)) return {};
   std::string parent = dirName(p);
-  if (parent != p && !isDir(parent)) {
+  if (parent != p) {
     if (auto st = makeDirs(parent, mode); !st) return st;
   }
   if (!::CreateDirectoryW(w->c_str(), nullptr)) {
     DWORD e = ::GetLastError();
     if (e != ERROR_ALREADY_EXISTS) return windowsError("mkdir", p, e);
   }
-  if (!isDir(p)) return windowsError("mkdir", p, ERROR_DIRECTORY);
+  if (!folderAt(*w)) return windowsError("mkdir", p, ERROR_DIRECTORY);
   return {};
 }
 
