@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "core/app.h"
@@ -123,15 +125,6 @@ std::string upperFirst(std::string_view s) {
   return r;
 }
 
-std::string spanText(std::chrono::nanoseconds d) {
-  auto total = std::chrono::duration_cast<std::chrono::seconds>(d).count();
-  if (total < 0) total = 0;
-  auto h = total / 3600, m = total / 60 % 60, sec = total % 60;
-  if (h > 0) return fmt::format("{}h{}m{}s", h, m, sec);
-  if (m > 0) return fmt::format("{}m{}s", m, sec);
-  return fmt::format("{}s", sec);
-}
-
 std::string logName(const std::string& name, std::time_t t) {
   // A project's name comes from its manifest; it must not lead the log out of its folder.
   std::string safe = name;
@@ -148,6 +141,87 @@ std::string logHeader(const std::string& repo, const std::string& game, const st
 
 std::string logClosing(std::int64_t code, std::chrono::nanoseconds took) {
   return fmt::format("\n== exit code {} after {}\n", code, spanText(took));
+}
+
+std::string sourceDoneLine(const std::string& repo, std::int64_t bytes, std::int64_t files,
+                           std::chrono::nanoseconds took) {
+  return fmt::format("Got {} ({}, {} {}) in {}\n", repo, sizeText(bytes), files,
+                     files == 1 ? "file" : "files", spanText(took));
+}
+
+std::string sourceKeptLine(const std::string& repo) {
+  return fmt::format("Kept {}: its folder is a git working copy\n", repo);
+}
+
+namespace {
+
+// Whether `file` is a build log of the project whose log names start with `prefix` ("demo-"):
+// the prefix, eight digits, "-", six digits and ".log".
+bool isLogOf(std::string_view file, std::string_view prefix) {
+  static constexpr std::string_view shape = "00000000-000000.log";
+  if (!file.starts_with(prefix) || file.size() != prefix.size() + shape.size()) return false;
+  std::string_view rest = file.substr(prefix.size());
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == '0' ? !isAsciiDigit(rest[i]) : rest[i] != shape[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> newestLog(const std::string& dir, const std::string& name) {
+  namespace fs = std::filesystem;
+  // The same name that `logName` gives, less its time.
+  const std::string sample = logName(name, 0);
+  const std::string prefix = sample.substr(0, sample.size() - std::string_view("00000000-000000.log").size());
+  std::error_code ec;
+  fs::directory_iterator it(fsPath(dir), ec), end;
+  std::optional<std::string> newest;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string file = pathText(it->path().filename());
+    // The names sort by their start time.
+    if (isLogOf(file, prefix) && (!newest || file > *newest)) newest = file;
+  }
+  if (!newest) return std::nullopt;
+  return joinPath(dir, *newest);
+}
+
+bool logClosed(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::status(fsPath(path), ec))) return true;
+  std::ifstream in(fsPath(path), std::ios::binary);
+  if (!in) return true;
+  // The closing line is short; a long output before it needs no reading.
+  constexpr std::streamoff tailSize = 512;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return true;
+  in.seekg(std::max<std::streamoff>(0, size - tailSize));
+  std::string tail(static_cast<std::size_t>(std::min(size, tailSize)), '\0');
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  tail.resize(static_cast<std::size_t>(in.gcount()));
+  if (!tail.ends_with('\n')) return false;
+  tail.pop_back();
+  const std::size_t lastBreak = tail.rfind('\n');
+  if (lastBreak == std::string::npos) return false;
+  return std::string_view(tail).substr(lastBreak + 1).starts_with("== exit code ");
+}
+
+void rateMeter::add(clock::time_point t, std::int64_t total) {
+  samples_.emplace_back(t, total);
+  // A few seconds: long enough to smooth the bursts of a network, short enough to follow it.
+  constexpr auto window = std::chrono::seconds(3);
+  while (samples_.size() > 2 && t - samples_[1].first >= window) samples_.pop_front();
+}
+
+double rateMeter::perSecond() const {
+  if (samples_.size() < 2) return 0;
+  const auto& [t0, n0] = samples_.front();
+  const auto& [t1, n1] = samples_.back();
+  const std::chrono::duration<double> span = t1 - t0;
+  if (span < std::chrono::seconds(1)) return 0;
+  return static_cast<double>(n1 - n0) / span.count();
 }
 
 void writeLog(std::FILE* f, std::string_view s) {
@@ -188,7 +262,11 @@ void App::out(std::string_view s, std::FILE* logf) {
       lines.emplace_back();
     }
   }
-  if (lines.size() > maxLines) lines.erase(lines.begin(), lines.end() - maxLines);
+  if (lines.size() > maxLines) {
+    linesGone += lines.size() - maxLines;
+    lines.erase(lines.begin(), lines.end() - maxLines);
+  }
+  if (lastOutput) lastOutput = std::chrono::steady_clock::now();
 }
 
 }  // namespace trellic
