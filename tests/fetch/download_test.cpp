@@ -227,7 +227,8 @@ void serveInPieces(HttpServer& srv, const std::string& body, size_t piece, bool 
                    size_t pauseAt = std::string::npos, std::chrono::milliseconds pause = {}) {
   srv.handle(archivePath, [&srv, &body, piece, sized, pauseAt, pause](const httplib::Request&,
                                                                       httplib::Response& res) {
-    auto next = [&srv, &body, piece, pauseAt, pause](size_t offset, httplib::DataSink& sink) {
+    auto next = [&srv, &body, piece, sized, pauseAt, pause](size_t offset,
+                                                             httplib::DataSink& sink) {
       if (offset == pauseAt && !srv.pause(pause)) return false;
       if (!srv.pause(50ms)) return false;
       const size_t n = std::min(piece, body.size() - offset);
@@ -270,8 +271,11 @@ TEST_F(Fetch, TellsTheBytesTheTotalAndTheFilesAsTheyCome) {
       EXPECT_LE(p.received, whole);
       before = p.received;
       // The length is known once the reply's head is in, and only when the server sent it.
-      if (sized && p.received > 0) EXPECT_EQ(p.total, whole);
-      if (!sized) EXPECT_EQ(p.total, -1);
+      if (sized && p.received > 0) {
+        EXPECT_EQ(p.total, whole);
+      } else if (!sized) {
+        EXPECT_EQ(p.total, -1);
+      }
     }
     EXPECT_LT(told.transfer.front().received, whole);
     EXPECT_EQ(told.transfer.back().received, whole);
@@ -293,7 +297,9 @@ TEST_F(Fetch, TellsHowLongTheServerHasBeenSilent) {
   for (const auto& p : told.transfer) {
     longest = std::max(longest, p.quiet);
     // While the server waits, half the body is in and nothing more.
-    if (p.quiet >= 1s) EXPECT_EQ(p.received, static_cast<std::int64_t>(body.size() / 2 + 1));
+    if (p.quiet >= 1s) {
+      EXPECT_EQ(p.received, static_cast<std::int64_t>(body.size() / 2 + 1));
+    }
   }
   EXPECT_GE(longest, 1500ms);
   EXPECT_EQ(told.transfer.back().quiet, 0ms);
