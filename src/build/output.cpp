@@ -5,15 +5,12 @@
 #include <fmt/format.h>
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "core/app.h"
 #include "core/paths.h"
 #include "core/stamps.h"
 #include "core/utf8.h"
-#include "platform/clock.h"
 
 namespace trellic {
 namespace {
@@ -125,15 +122,6 @@ std::string upperFirst(std::string_view s) {
   return r;
 }
 
-std::string logName(const std::string& name, std::time_t t) {
-  // A project's name comes from its manifest; it must not lead the log out of its folder.
-  std::string safe = name;
-  for (char& c : safe) {
-    if (isSeparator(c)) c = '_';
-  }
-  return safe + "-" + compactLocal(t) + ".log";
-}
-
 std::string logHeader(const std::string& repo, const std::string& game, const std::string& dir) {
   return fmt::format("trellic installer: {} at {}, {}/{}\ngame: {}\nbuilding in: {}\n", repo,
                      commit, osName, archName, game, dir);
@@ -151,61 +139,6 @@ std::string sourceDoneLine(const std::string& repo, std::int64_t bytes, std::int
 
 std::string sourceKeptLine(const std::string& repo) {
   return fmt::format("Kept {}: its folder is a git working copy\n", repo);
-}
-
-namespace {
-
-// Whether `file` is a build log of the project whose log names start with `prefix` ("demo-"):
-// the prefix, eight digits, "-", six digits and ".log".
-bool isLogOf(std::string_view file, std::string_view prefix) {
-  static constexpr std::string_view shape = "00000000-000000.log";
-  if (!file.starts_with(prefix) || file.size() != prefix.size() + shape.size()) return false;
-  std::string_view rest = file.substr(prefix.size());
-  for (std::size_t i = 0; i < shape.size(); ++i) {
-    if (shape[i] == '0' ? !isAsciiDigit(rest[i]) : rest[i] != shape[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::optional<std::string> newestLog(const std::string& dir, const std::string& name) {
-  namespace fs = std::filesystem;
-  // The same name that `logName` gives, less its time.
-  const std::string sample = logName(name, 0);
-  const std::string prefix = sample.substr(0, sample.size() - std::string_view("00000000-000000.log").size());
-  std::error_code ec;
-  fs::directory_iterator it(fsPath(dir), ec), end;
-  std::optional<std::string> newest;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string file = pathText(it->path().filename());
-    // The names sort by their start time.
-    if (isLogOf(file, prefix) && (!newest || file > *newest)) newest = file;
-  }
-  if (!newest) return std::nullopt;
-  return joinPath(dir, *newest);
-}
-
-bool logClosed(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::status(fsPath(path), ec))) return true;
-  std::ifstream in(fsPath(path), std::ios::binary);
-  if (!in) return true;
-  // The closing line is short; a long output before it needs no reading.
-  constexpr std::streamoff tailSize = 512;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return true;
-  in.seekg(std::max<std::streamoff>(0, size - tailSize));
-  std::string tail(static_cast<std::size_t>(std::min(size, tailSize)), '\0');
-  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-  tail.resize(static_cast<std::size_t>(in.gcount()));
-  if (!tail.ends_with('\n')) return false;
-  tail.pop_back();
-  const std::size_t lastBreak = tail.rfind('\n');
-  if (lastBreak == std::string::npos) return false;
-  return std::string_view(tail).substr(lastBreak + 1).starts_with("== exit code ");
 }
 
 void rateMeter::add(clock::time_point t, std::int64_t total) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "build/logs.h"
 #include "core/units.h"
 #include "core/utf8.h"
 #include "core/result.h"
@@ -37,10 +38,6 @@ std::string upperFirst(std::string_view s);
 template <class Lines>
 std::string stoppedReason(const Lines& lines);
 
-// The build log's file name for the project `name` started at `t` (local time):
-// "demo-20250305-143012.log". Path separators in the name become "_".
-std::string logName(const std::string& name, std::time_t t);
-
 // The build log's header.
 std::string logHeader(const std::string& repo, const std::string& game, const std::string& dir);
 
@@ -54,15 +51,6 @@ std::string sourceDoneLine(const std::string& repo, std::int64_t bytes, std::int
 
 // The output's line for a source left alone because its folder is a git working copy.
 std::string sourceKeptLine(const std::string& repo);
-
-// The newest build log of the project `name` in the folder `dir` (by the start time in its
-// name), or none.
-std::optional<std::string> newestLog(const std::string& dir, const std::string& name);
-
-// Whether the build log at `path` ends with its closing "== exit code" line, so the run it
-// belongs to came to an end. Only the file's tail is read; what is not a regular file is not
-// opened and counts as closed.
-bool logClosed(const std::string& path);
 
 // The rate of a growing count over its last few seconds.
 class rateMeter {

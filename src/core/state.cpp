@@ -2,7 +2,7 @@
 // manifest into the record, restores the state and settles the game folder and first screen.
 #include <cstdio>
 
-#include "build/output.h"
+#include "build/logs.h"
 #include "core/app.h"
 #include "core/json_read.h"
 #include "core/paths.h"

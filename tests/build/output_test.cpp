@@ -308,6 +308,7 @@ TEST(Log, AnUnfinishedBuildIsTheNewestLogWithoutItsClosingLine) {
   } cases[] = {
       {closed, true},
       {std::string(100'000, 'x') + "\n== exit code -2 after 1h0m0s\n", true},
+      {"== exit code 0 after 3s\n", true},
       {"", false},
       {"trellic installer: x\nDownloading a (b)\n", false},
       {"trellic installer: x\n[3/11] Building\n", false},
