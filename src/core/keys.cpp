@@ -76,6 +76,7 @@ void App::keys() {
     focusScreen = scr;
     focus = -1;
     listFocus = -1;
+    typed.clear();
   }
   if (focus >= static_cast<int>(hits.size())) focus = -1;
   const bool inList = scr == scrPick && games;

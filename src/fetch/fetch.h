@@ -30,8 +30,8 @@ std::string apiBase();
 std::string rawBase();
 std::string archiveBase();
 
-// Told after each file of an archive has been written or skipped: the files done so far and
-// how many the archive holds.
+// Told when an archive starts to unpack and after each of its files has been written or
+// skipped: the files done so far and how many the archive holds.
 using unpackSink = std::function<void(std::int64_t done, std::int64_t count)>;
 
 // What a source download tells while it runs, on the downloading thread; either sink may be
@@ -59,7 +59,7 @@ Status fetch(std::stop_token ctx, const std::string& repo, const std::string& re
 // symbolic links are skipped; nothing is deleted. An entry that would land outside `dest`
 // stops the unpack with "<entry name>: a path outside the folder" before anything of it is
 // written; what was written before stays. Neither the archive nor an entry is held in memory.
-// `onFile` hears of each file entry as it is done.
+// `onFile` hears of the start and of each file entry as it is done.
 Status unzip(const std::string& zipPath, const std::string& dest, const unpackSink& onFile = {});
 
 // Streams entry `index` of `archive` into the file `p`, created with `mode` or truncated, then

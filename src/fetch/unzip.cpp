@@ -182,6 +182,7 @@ Status unzip(const std::string& zipPath, const std::string& destPath, const unpa
   zip_int64_t count = zip_get_num_entries(z->get(), 0);
   const std::int64_t files = onFile ? fileCount(z->get(), count) : 0;
   std::int64_t done = 0;
+  if (onFile) onFile(0, files);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(z->get(), index, ZIP_FL_ENC_RAW);

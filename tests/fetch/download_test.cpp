@@ -282,7 +282,8 @@ TEST_F(Fetch, TellsTheBytesTheTotalAndTheFilesAsTheyCome) {
     EXPECT_EQ(told.transfer.back().quiet, 0ms);
 
     // Three files and a link; the folders do not count.
-    const std::vector<std::pair<std::int64_t, std::int64_t>> files{{1, 4}, {2, 4}, {3, 4}, {4, 4}};
+    const std::vector<std::pair<std::int64_t, std::int64_t>> files{
+        {0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}};
     EXPECT_EQ(told.unpack, files);
   }
 }
