@@ -6,8 +6,8 @@
 
 #include "core/app.h"
 #include "core/stamps.h"
-#include "screens/screens.h"
 #include "platform/shell.h"
+#include "screens/screens.h"
 #include "term/term.h"
 
 namespace trellic {

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <utility>
 
-#include "core/units.h"
 #include "core/stamps.h"
+#include "core/units.h"
 
 namespace trellic::http {
 namespace {
