@@ -304,31 +304,26 @@ struct Xvfb {
   Xvfb& operator=(const Xvfb&) = delete;
 };
 
-TEST(Window, AnUnseenEndAsksTheWindowManagerForAttentionOnce) {
-  Xvfb x;
-  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-  testing_support::setEnv("DISPLAY", x.display.c_str());
+// The window's side of the attention test: what a window manager sees of the urgency hint at
+// each step, as "before=0 asked=1 once=1 again=0", or "error: ..." when a step fails.
+std::string attentionSteps(const std::string& display) {
+  testing_support::setEnv("DISPLAY", display.c_str());
   testing_support::setEnv("SDL_VIDEODRIVER", "x11");
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  struct quit {
-    ~quit() {
-      SDL_Quit();
-      testing_support::setEnv("SDL_VIDEODRIVER", "dummy");
-    }
-  } quitAfter;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("error: ") + SDL_GetError();
   SDL_Window* window = SDL_CreateWindow("t", 0, 0, 200, 100, SDL_WINDOW_SHOWN);
-  ASSERT_TRUE(window) << SDL_GetError();
+  if (!window) return std::string("error: ") + SDL_GetError();
   const unsigned long xw = testing_support::x11Window(window);
-  ASSERT_NE(xw, 0u);
+  if (xw == 0) return "error: no X window";
   // The user turns to another program: the window loses the focus.
-  ASSERT_TRUE(testing_support::takeFocusAway(x.display));
+  if (!testing_support::takeFocusAway(display)) return "error: no display";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     SDL_PumpEvents();
     if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) break;
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the window kept the focus";
+    if (std::chrono::steady_clock::now() > deadline) return "error: the window kept the focus";
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  auto seen = [&] { return testing_support::urgentHint(display, xw) ? "1" : "0"; };
 
   // What the window asks reaches the server with the next tick's events.
   App app;
@@ -337,20 +332,47 @@ TEST(Window, AnUnseenEndAsksTheWindowManagerForAttentionOnce) {
     SDL_PumpEvents();
   };
   tick();
-  EXPECT_FALSE(testing_support::urgentHint(x.display, xw)) << "nothing asked, nothing shown";
-
+  std::string steps = std::string("before=") + seen();
   app.attention = true;
   tick();
-  EXPECT_TRUE(testing_support::urgentHint(x.display, xw));
-  EXPECT_FALSE(app.attention) << "asked once";
-
+  steps += std::string(" asked=") + seen() + " once=" + (app.attention ? "0" : "1");
   // Once the hint is gone, it stays gone until another build ends unseen.
   SDL_FlashWindow(window, SDL_FLASH_CANCEL);
   SDL_PumpEvents();
-  ASSERT_FALSE(testing_support::urgentHint(x.display, xw));
+  if (testing_support::urgentHint(display, xw)) return "error: the hint did not go";
   tick();
-  EXPECT_FALSE(testing_support::urgentHint(x.display, xw));
+  steps += std::string(" again=") + seen();
   SDL_DestroyWindow(window);
+  SDL_Quit();
+  return steps;
+}
+
+TEST(Window, AnUnseenEndAsksTheWindowManagerForAttentionOnce) {
+  Xvfb x;
+  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+  // The window runs in a child that ends with _exit: SDL's start-up on X11 leaves allocations
+  // of the D-Bus library that nothing frees, which a leak checker would lay at this test's door.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string steps = attentionSteps(x.display);
+    (void)!write(fds[1], steps.data(), steps.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string steps;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) steps.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Nothing asked, nothing shown; asked, the hint is on and the request used up; asked no more
+  // after that, it stays off.
+  EXPECT_EQ(steps, "before=0 asked=1 once=1 again=0");
 }
 
 }  // namespace
