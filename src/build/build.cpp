@@ -37,6 +37,7 @@ job makeJob(const App& app) {
   j.argv = app.setupCommand();
   j.srcs.push_back(source{app.m.Repo, commit, app.m.name()});
   j.srcs.insert(j.srcs.end(), app.m.Sources.begin(), app.m.Sources.end());
+  j.stall = app.stallLimit;
   return j;
 }
 
@@ -60,6 +61,8 @@ buildLog openBuildLog(const App& app, const job& j, std::time_t started) {
 // The run's last step, on the frame loop: the verdict picks the screen. After a stop the
 // screen stays where the cancel put it.
 void endStep(App& app, std::int64_t code) {
+  // A build takes long enough for the user to turn to something else; the end is news then.
+  if (code != -2 && !app.in.focused) app.attention = true;
   app.findLaunchers();
   if (code == 0 && !app.launchers.empty()) {
     app.st.Built = commit;
@@ -108,12 +111,16 @@ void App::build() {
     step = 0;
     steps = 0;
     stepText = "Getting the trellic's source";
+    fetching = {};
+    lastOutput.reset();
+    linesGone = 0;
     reason.clear();
     start = now;
     running = true;
     cancelled = false;
     stop = [ctx = j.ctx]() mutable { ctx.request_stop(); };
   }
+  detailTop.reset();
   buildLog log = openBuildLog(*this, j, std::chrono::system_clock::to_time_t(now));
   logPath = log.path;
   goGuarded([this, j = std::move(j), raw = log.file.release()]() mutable {

@@ -11,7 +11,6 @@
 #include "core/paths.h"
 #include "core/stamps.h"
 #include "core/utf8.h"
-#include "platform/clock.h"
 
 namespace trellic {
 namespace {
@@ -123,24 +122,6 @@ std::string upperFirst(std::string_view s) {
   return r;
 }
 
-std::string spanText(std::chrono::nanoseconds d) {
-  auto total = std::chrono::duration_cast<std::chrono::seconds>(d).count();
-  if (total < 0) total = 0;
-  auto h = total / 3600, m = total / 60 % 60, sec = total % 60;
-  if (h > 0) return fmt::format("{}h{}m{}s", h, m, sec);
-  if (m > 0) return fmt::format("{}m{}s", m, sec);
-  return fmt::format("{}s", sec);
-}
-
-std::string logName(const std::string& name, std::time_t t) {
-  // A project's name comes from its manifest; it must not lead the log out of its folder.
-  std::string safe = name;
-  for (char& c : safe) {
-    if (isSeparator(c)) c = '_';
-  }
-  return safe + "-" + compactLocal(t) + ".log";
-}
-
 std::string logHeader(const std::string& repo, const std::string& game, const std::string& dir) {
   return fmt::format("trellic installer: {} at {}, {}/{}\ngame: {}\nbuilding in: {}\n", repo,
                      commit, osName, archName, game, dir);
@@ -148,6 +129,32 @@ std::string logHeader(const std::string& repo, const std::string& game, const st
 
 std::string logClosing(std::int64_t code, std::chrono::nanoseconds took) {
   return fmt::format("\n== exit code {} after {}\n", code, spanText(took));
+}
+
+std::string sourceDoneLine(const std::string& repo, std::int64_t bytes, std::int64_t files,
+                           std::chrono::nanoseconds took) {
+  return fmt::format("Got {} ({}, {} {}) in {}\n", repo, sizeText(bytes), files,
+                     files == 1 ? "file" : "files", spanText(took));
+}
+
+std::string sourceKeptLine(const std::string& repo) {
+  return fmt::format("Kept {}: its folder is a git working copy\n", repo);
+}
+
+void rateMeter::add(clock::time_point t, std::int64_t total) {
+  samples_.emplace_back(t, total);
+  // A few seconds: long enough to smooth the bursts of a network, short enough to follow it.
+  constexpr auto window = std::chrono::seconds(3);
+  while (samples_.size() > 2 && t - samples_[1].first >= window) samples_.pop_front();
+}
+
+double rateMeter::perSecond() const {
+  if (samples_.size() < 2) return 0;
+  const auto& [t0, n0] = samples_.front();
+  const auto& [t1, n1] = samples_.back();
+  const std::chrono::duration<double> span = t1 - t0;
+  if (span < std::chrono::seconds(1)) return 0;
+  return static_cast<double>(n1 - n0) / span.count();
 }
 
 void writeLog(std::FILE* f, std::string_view s) {
@@ -188,7 +195,11 @@ void App::out(std::string_view s, std::FILE* logf) {
       lines.emplace_back();
     }
   }
-  if (lines.size() > maxLines) lines.erase(lines.begin(), lines.end() - maxLines);
+  if (lines.size() > maxLines) {
+    linesGone += lines.size() - maxLines;
+    lines.erase(lines.begin(), lines.end() - maxLines);
+  }
+  if (lastOutput) lastOutput = std::chrono::steady_clock::now();
 }
 
 }  // namespace trellic

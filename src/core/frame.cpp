@@ -7,6 +7,7 @@
 #include "core/app.h"
 #include "core/stamps.h"
 #include "platform/shell.h"
+#include "screens/screens.h"
 #include "term/term.h"
 
 namespace trellic {
@@ -66,12 +67,21 @@ loop App::Update() {
   for (auto& fn : queued) fn();
   if (!shots.empty()) shotScene();
   if (scr == scrPick) scroll -= in.wheelY * 38;
+  if (scr == scrWork && details && in.wheelY != 0) {
+    scrollDetails(static_cast<int>(std::lround(in.wheelY * wheelRows)));
+  }
   hits = nextHits;
+  keys();
   if (in.pressed) {
+    // A click hides the focus ring again, and focuses what it hits.
+    showRing = false;
     const int x = truncInt(truncInt(in.px) / k);
     const int y = truncInt(truncInt(in.py) / k);
-    for (const hit& h : hits) {
+    for (size_t i = 0; i < hits.size(); ++i) {
+      const hit& h = hits[i];
       if (h.r.contains(x, y)) {
+        focus = static_cast<int>(i);
+        listFocus = h.listItem;
         auto fn = h.fn;
         if (fn) fn();
         break;
@@ -107,6 +117,7 @@ void App::Draw(cairo_surface_t* dst) {
       button(cr, 734, 50, 130, 30, "All games", false, true, [this] { toPicker(); });
     if (screenDraw draw = drawingOf(scr)) (this->*draw)(cr);
   }
+  drawFocus(cr);
   if (!msg.empty()) text(cr, fit(msg, 14, 0, 828), 36, 548, 14, 0, warn);
   owner.reset();
 

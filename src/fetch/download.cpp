@@ -9,7 +9,7 @@
 namespace trellic {
 
 Status fetch(std::stop_token ctx, const std::string& repo, const std::string& ref,
-             const std::string& dest) {
+             const std::string& dest, const fetchWatch& watch) {
   if (isDir(joinPath(dest, ".git"))) return {};
   const std::string url = archiveBase() + "/" + repo + "/archive/" + ref + ".zip";
 
@@ -27,10 +27,11 @@ Status fetch(std::stop_token ctx, const std::string& repo, const std::string& re
     return {};
   };
 
+  const http::watch slow{.stall = watch.stall, .progress = watch.transfer};
   http::reply r = http::send(url, {.timeout = {}, .stop = ctx}, [&](std::string_view piece) {
     if (Status st = open(); !st) return st;
     return archive->write(piece);
-  });
+  }, slow);
   switch (r.k) {
     case http::reply::kind::transport:
       return *r.err;
@@ -43,7 +44,7 @@ Status fetch(std::stop_token ctx, const std::string& repo, const std::string& re
       break;
   }
   if (Status st = open(); !st) return st;
-  return unzip(archive->path(), dest);
+  return unzip(archive->path(), dest, watch.unpack);
 }
 
 }  // namespace trellic

@@ -5,7 +5,9 @@
 // All requests are plain anonymous GETs through libcurl: redirects followed (at most 10, http
 // and https only), the system's certificate store, and the usual proxy variables (http_proxy,
 // https_proxy, no_proxy, ...) honoured by libcurl itself.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 
 #include "core/manifest.h"
 #include "core/result.h"
+#include "fetch/http.h"
 
 struct zip;  // libzip's archive (zip_t)
 
@@ -27,22 +30,37 @@ std::string apiBase();
 std::string rawBase();
 std::string archiveBase();
 
+// Told when an archive starts to unpack and after each of its files has been written or
+// skipped: the files done so far and how many the archive holds.
+using unpackSink = std::function<void(std::int64_t done, std::int64_t count)>;
+
+// What a source download tells while it runs, on the downloading thread; either sink may be
+// left empty.
+struct fetchWatch {
+  http::progressSink transfer;  // as `http::watch::progress`
+  unpackSink unpack;
+  // A server that sends nothing for this long has the download end with an error.
+  std::chrono::milliseconds stall = std::chrono::minutes(2);
+};
+
 // Downloads `repo` (owner/name) at `ref` as a zip archive and unpacks it into `dest`, dropping
 // the archive's top folder. A `dest` holding a ".git" folder is a working copy and is left
-// alone without any request. No time-out; a stop requested on `ctx` aborts the transfer
-// promptly. The archive passes through a temporary "trellic-*.zip" in the system's temporary
-// folder that never outlives the call. Errors: a transport error as it is, "downloading
-// <repo>: <status line>" for a status other than 200, "downloading <repo>: <cause>" when the
-// body can't be copied (a stop included), or the unpacking's error.
+// alone without any request. No time-out, only `watch.stall` for a server that went silent; a
+// stop requested on `ctx` aborts the transfer promptly. The archive passes through a temporary
+// "trellic-*.zip" in the system's temporary folder that never outlives the call. Errors: a
+// transport error as it is, "downloading <repo>: <status line>" for a status other than 200,
+// "downloading <repo>: <cause>" when the body can't be copied (a stop or a stall included), or
+// the unpacking's error.
 Status fetch(std::stop_token ctx, const std::string& repo, const std::string& ref,
-             const std::string& dest);
+             const std::string& dest, const fetchWatch& watch = {});
 
 // Unpacks the archive at `zipPath` into `dest`: each entry's name loses its first element;
 // folders get 0755, files 0644 plus the entry's execute bits (also when they existed before);
 // symbolic links are skipped; nothing is deleted. An entry that would land outside `dest`
 // stops the unpack with "<entry name>: a path outside the folder" before anything of it is
 // written; what was written before stays. Neither the archive nor an entry is held in memory.
-Status unzip(const std::string& zipPath, const std::string& dest);
+// `onFile` hears of the start and of each file entry as it is done.
+Status unzip(const std::string& zipPath, const std::string& dest, const unpackSink& onFile = {});
 
 // Streams entry `index` of `archive` into the file `p`, created with `mode` or truncated, then
 // gives `p` exactly the bits `mode`. A copy error leaves the partly written file.

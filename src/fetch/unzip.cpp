@@ -133,6 +133,23 @@ Error outside(std::string_view name) {
   return Error(std::string(name) + ": a path outside the folder");
 }
 
+// The part of an entry's name below the archive's top folder; empty for the top folder itself
+// and for names without one, which are skipped.
+std::string_view belowTop(std::string_view name) {
+  size_t slash = name.find('/');
+  return slash == std::string_view::npos ? std::string_view{} : name.substr(slash + 1);
+}
+
+// How many entries will be written as files (links included, which are skipped in turn).
+std::int64_t fileCount(zip_t* z, zip_int64_t entries) {
+  std::int64_t n = 0;
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const char* raw = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (raw && !belowTop(raw).empty() && !kindOf(z, static_cast<zip_uint64_t>(i), raw).dir) ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode) {
@@ -153,7 +170,7 @@ Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode)
   return out->close();
 }
 
-Status unzip(const std::string& zipPath, const std::string& destPath) {
+Status unzip(const std::string& zipPath, const std::string& destPath, const unpackSink& onFile) {
   auto z = openArchive(zipPath);
   if (!z) return z.error();
   // Absolute, so that "." has a prefix that every path inside it shares.
@@ -163,6 +180,9 @@ Status unzip(const std::string& zipPath, const std::string& destPath) {
   const std::string prefix = dest.ends_with(pathSeparator()) ? dest : dest + pathSeparator();
   confinement jail(dest);
   zip_int64_t count = zip_get_num_entries(z->get(), 0);
+  const std::int64_t files = onFile ? fileCount(z->get(), count) : 0;
+  std::int64_t done = 0;
+  if (onFile) onFile(0, files);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(z->get(), index, ZIP_FL_ENC_RAW);
@@ -176,7 +196,10 @@ Status unzip(const std::string& zipPath, const std::string& destPath) {
     if (!target.starts_with(prefix)) return outside(name);
 
     entryKind kind = kindOf(z->get(), index, name);
-    if (kind.link) continue;
+    if (kind.link) {
+      if (onFile) onFile(++done, files);
+      continue;
+    }
     const std::string folder = kind.dir ? target : dirName(target);
     auto inside = jail.makeFolder(folder);
     if (!inside) return inside.error();
@@ -184,6 +207,7 @@ Status unzip(const std::string& zipPath, const std::string& destPath) {
     if (kind.dir) continue;
     if (!jail.fileInside(target)) return outside(name);
     if (Status st = extract(z->get(), index, target, 0644 | kind.execBits); !st) return st;
+    if (onFile) onFile(++done, files);
   }
   return {};
 }

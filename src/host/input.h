@@ -10,7 +10,8 @@ class inputCollector {
  public:
   // Takes one event of the current tick.
   void event(const SDL_Event& e);
-  // The snapshot of the tick that ends now; the press and the wheel start over for the next.
+  // The snapshot of the tick that ends now; the press, the wheel and the keys start over for
+  // the next.
   input take();
 
  private:

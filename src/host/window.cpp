@@ -14,6 +14,7 @@
 #include "core/fatal.h"
 #include "core/stamps.h"
 #include "fetch/fetch.h"
+#include "host/attention.h"
 #include "host/input.h"
 #include "host/scale.h"
 
@@ -213,6 +214,7 @@ Status runLoop(App& app, SDL_Window* window) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) collector.event(e);
     app.in = collector.take();
+    app.in.focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     fitWindow(app, window);
     loop verdict = loop::running;
     guarded([&] { verdict = app.Update(); });
@@ -222,6 +224,7 @@ Status runLoop(App& app, SDL_Window* window) {
       shownTitle = app.title;
       SDL_SetWindowTitle(window, shownTitle.c_str());
     }
+    askAttention(app, window);
     auto dst = out->begin();
     if (!dst) return dst.error();
     guarded([&] { app.Draw(*dst); });

@@ -72,7 +72,19 @@ void App::shotScene() {
   step = sampleStep;
   steps = sampleSteps;
   stepText = sampleStepText();
+  fetching = {};
   msg.clear();
+  // After the screens, one more picture: the work screen while a source downloads.
+  const int downloadScene = m.Choices.empty() ? 6 : 7;
+  if (shotN == downloadScene) {
+    scr = scrWork;
+    details = false;
+    step = steps = 0;
+    stepText = "Getting the trellic's source";
+    fetching = sampleFetch(m.Repo.empty() ? std::string("plenwick/grelt-trellic") : m.Repo);
+    start = std::chrono::system_clock::now() - std::chrono::seconds(4);
+    return;
+  }
   switch (shotN) {
     case 0:
       scr = scrStart;
@@ -104,10 +116,6 @@ void App::shotScene() {
       break;
     }
     case 6:
-      if (m.Choices.empty()) {
-        quitting = true;
-        break;
-      }
       scr = scrChoose;
       st.Picked.emplace();
       for (size_t i = 0; i < m.Choices.size(); i += 4) st.Picked->push_back(m.Choices[i].ID);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -72,11 +73,12 @@ struct Run : ::testing::Test {
     serveRepo(srv, "owner/demo", commit, {{"setup.sh", setupScript(body)}});
     serveRepo(srv, "owner/tools", "main", {{"README", "tools\n"}});
   }
-  // Runs the frame loop until the run's end step has run.
-  void runToEnd() {
+  // Runs the frame loop until the run's end step has run, with the window focused or not.
+  void runToEnd(bool focused = true) {
     auto until = std::chrono::steady_clock::now() + patience;
     for (;;) {
       app.in = input{};
+      app.in.focused = focused;
       app.Update();
       {
         std::lock_guard lock(app.mu);
@@ -170,13 +172,22 @@ printf 'finished'
   std::string log = readFile(app.logPath);
   std::string head = "trellic installer: owner/demo at " + commit + ", " + osName + "/" + archName +
                      "\ngame: " + game.string() + "\nbuilding in: " + buildDir.string() +
-                     "\nDownloading owner/demo (" + commit + ")\nDownloading owner/tools (main)\n" +
-                     "\n> bash setup.sh --yes --game-dir " + game.string() + " --targets pc,3ds\n";
+                     "\nDownloading owner/demo (" + commit + ")\n";
   EXPECT_EQ(log.substr(0, head.size()), head);
+  // One line for each source once it is in place, with its size, files and time.
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("\nGot owner/demo \\([0-9.]+ (bytes|kB), 1 file\\) in \\d+s\n"
+                      "Downloading owner/tools \\(main\\)\n"
+                      "Got owner/tools \\(\\d+ bytes, 1 file\\) in \\d+s\n\n> ")))
+      << log;
+  EXPECT_NE(log.find("s\n\n> bash setup.sh --yes --game-dir " + game.string() + " --targets pc,3ds\n"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("\n 10%\n 50%\n100%     done\n"), std::string::npos);
   EXPECT_TRUE(std::regex_search(log, std::regex("\nfinished\n== exit code 0 after \\d+s\n$")))
       << log;
   EXPECT_EQ(lastNote(), "setup exit 0:  (its output: " + app.logPath + ")\n");
+  EXPECT_FALSE(app.attention) << "the user saw it end";
 }
 
 struct failure {
@@ -444,6 +455,133 @@ TEST_F(Run, ManyLinesKeepTheLast5000) {
   std::string log = readFile(app.logPath);
   EXPECT_NE(log.find("\nline 1\nline 2\n"), std::string::npos);
   EXPECT_NE(log.find("\nline 20000\nin progress\n== exit code 1 after "), std::string::npos);
+}
+
+// The project's archive, served in two halves with a wait between them until `gate` opens
+// (or the server closes).
+struct Gated {
+  std::string bytes;
+  std::atomic<bool> gate{false};
+
+  void serve(testing_support::HttpServer& srv) {
+    srv.handle(archivePath("owner/demo", commit),
+               [this, &srv](const httplib::Request&, httplib::Response& res) {
+                 res.set_content_provider(
+                     bytes.size(), "application/zip",
+                     [this, &srv](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                       if (offset == 0) return sink.write(bytes.data(), bytes.size() / 2);
+                       while (!gate) {
+                         if (!srv.pause(10ms)) return false;
+                       }
+                       return sink.write(bytes.data() + offset, bytes.size() - offset);
+                     });
+               });
+  }
+};
+
+// The download's figures as the work screen sees them.
+fetchFigures figures(App& app) {
+  std::lock_guard lock(app.mu);
+  return app.fetching;
+}
+
+TEST_F(Run, TheDownloadsFiguresReachTheStepLineWhileItRuns) {
+  project("launcher");
+  Gated demo;
+  demo.bytes = repoArchive("owner/demo", commit,
+                           {{"setup.sh", setupScript("launcher")}, {"notes.txt", "notes\n"}});
+  demo.serve(srv);
+  app.build();
+  ASSERT_TRUE(eventually([&] { return figures(app).got > 0; })) << "no figures while it ran";
+  const fetchFigures f = figures(app);
+  EXPECT_EQ(f.repo, "owner/demo");
+  EXPECT_EQ(f.n, 1);
+  EXPECT_EQ(f.of, 2);
+  EXPECT_EQ(f.got, static_cast<std::int64_t>(demo.bytes.size() / 2));
+  EXPECT_EQ(f.total, static_cast<std::int64_t>(demo.bytes.size()));
+  bool shown = false;
+  for (const drawOp& op : draw()) {
+    shown |= op.k == drawOp::Text && op.y == 162 &&
+             op.s.starts_with("Getting the trellic's source: owner/demo (1 of 2), ");
+  }
+  EXPECT_TRUE(shown);
+
+  // The silence is told too, growing while the server waits.
+  ASSERT_TRUE(eventually([&] { return figures(app).quiet >= 1s; }));
+
+  demo.gate = true;
+  ASSERT_NO_FATAL_FAILURE(runToEnd());
+  EXPECT_EQ(app.scr, scrDone);
+  EXPECT_EQ(figures(app), fetchFigures{}) << "the figures go with the downloads";
+  EXPECT_TRUE(std::regex_search(readFile(app.logPath),
+                                std::regex("\nGot owner/demo \\([0-9.]+ (bytes|kB), 2 files\\) in \\d+s\n")));
+}
+
+TEST_F(Run, AServerThatStopsSendingFailsTheBuildAfterTheStallLimit) {
+  project("launcher");
+  Gated demo;  // never opens
+  demo.bytes = repoArchive("owner/demo", commit, {{"setup.sh", setupScript("launcher")}});
+  demo.serve(srv);
+  app.stallLimit = 1s;
+  app.build();
+  ASSERT_NO_FATAL_FAILURE(runToEnd(false));
+  EXPECT_EQ(app.scr, scrFail);
+  EXPECT_EQ(reason(),
+            "Could not download owner/demo. Check the internet connection and try again.");
+  EXPECT_TRUE(hasLine("downloading owner/demo: the server sent no data for 1s"));
+  EXPECT_EQ(srv.requests(archivePath("owner/tools", "main")), 0);
+  EXPECT_NE(readFile(app.logPath).find("downloading owner/demo: the server sent no data for 1s\n"
+                                       "\n== exit code -1 after "),
+            std::string::npos);
+  // It ended while the window was in the background: the window asks for attention, once.
+  EXPECT_TRUE(app.attention);
+}
+
+TEST_F(Run, CancelStillStopsAStalledDownload) {
+  project("launcher");
+  Gated demo;
+  demo.bytes = repoArchive("owner/demo", commit, {{"setup.sh", setupScript("launcher")}});
+  demo.serve(srv);
+  app.build();
+  ASSERT_TRUE(eventually([&] { return figures(app).quiet >= 1s; }));
+  ASSERT_NO_FATAL_FAILURE(click("Cancel"));
+  EXPECT_EQ(app.scr, scrStart);
+  ASSERT_NO_FATAL_FAILURE(runToEnd(false));
+  EXPECT_EQ(app.scr, scrStart);
+  EXPECT_EQ(reason(), "Stopped by the player");
+  EXPECT_FALSE(app.attention) << "a stop by the user is no news to the user";
+}
+
+TEST_F(Run, TheSetupsSilenceIsMeasuredFromItsLastOutput) {
+  project("echo first\ntouch ready\nsleep 300");
+  app.build();
+  {
+    std::lock_guard lock(app.mu);
+    EXPECT_FALSE(app.lastOutput) << "no setup runs while the sources download";
+  }
+  ASSERT_TRUE(eventually([&] { return fs::exists(buildDir / "ready") && hasLine("first"); }));
+  std::optional<std::chrono::steady_clock::time_point> printed;
+  {
+    std::lock_guard lock(app.mu);
+    printed = app.lastOutput;
+  }
+  ASSERT_TRUE(printed);
+  // Quiet from here on: the mark stays where the last output left it.
+  std::this_thread::sleep_for(300ms);
+  {
+    std::lock_guard lock(app.mu);
+    EXPECT_EQ(app.lastOutput, printed);
+  }
+  app.cancel();
+  ASSERT_NO_FATAL_FAILURE(runToEnd());
+}
+
+TEST_F(Run, ABuildThatEndsUnseenAsksForAttentionOnce) {
+  project("launcher");
+  app.build();
+  ASSERT_NO_FATAL_FAILURE(runToEnd(false));
+  EXPECT_EQ(app.scr, scrDone);
+  EXPECT_TRUE(app.attention);
 }
 
 }  // namespace

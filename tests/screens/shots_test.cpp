@@ -76,17 +76,28 @@ struct ShotMode : ::testing::Test {
   }
 };
 
-TEST_F(ShotMode, SevenScenesOnePictureEachThenTheLoopEnds) {
+// The download scene that follows the screens.
+void expectDownloadScene(const std::vector<drawOp>& ops) {
+  EXPECT_TRUE(drew(ops, drawOp::Text, "Building your trellic"));
+  EXPECT_TRUE(drew(ops, drawOp::Text,
+                   "Getting the trellic's source: plenwick/grelt-trellic (1 of 2), 12.4 of 31.0 "
+                   "MB, 3.1 MB/s"));
+  EXPECT_TRUE(drew(ops, drawOp::Text,
+                   "4s so far. The first build is long; you can leave it running."));
+  EXPECT_TRUE(drew(ops, drawOp::Button, "Show details"));
+}
+
+TEST_F(ShotMode, SevenScenesAndTheDownloadOnePictureEachThenTheLoopEnds) {
   const ShotRun run = drive(f);
 
-  EXPECT_EQ(run.quitTicks.front(), 57);
-  EXPECT_EQ(run.endTick, 58);
-  ASSERT_EQ(run.saved.size(), 7u);
-  EXPECT_EQ(f.app->shotN, 7);
-  for (int n = 0; n < 7; ++n) {
+  EXPECT_EQ(run.quitTicks.front(), 65);
+  EXPECT_EQ(run.endTick, 66);
+  ASSERT_EQ(run.saved.size(), 8u);
+  EXPECT_EQ(f.app->shotN, 8);
+  for (int n = 0; n < 8; ++n) {
     EXPECT_EQ(pictureSize(out / shotFile(n)), std::make_pair(900, 580)) << n;
   }
-  EXPECT_FALSE(fs::exists(out / shotFile(7)));
+  EXPECT_FALSE(fs::exists(out / shotFile(8)));
   EXPECT_EQ(fs::status(out).permissions() & fs::perms::owner_all, fs::perms::owner_all);
 
   // Scene 0 found the game in the fake Steam folder made from the first alternatives.
@@ -114,16 +125,19 @@ TEST_F(ShotMode, SevenScenesOnePictureEachThenTheLoopEnds) {
   EXPECT_EQ(f.app->st.Picked, (std::vector<std::string>{"c0", "c4"}));
   EXPECT_TRUE(drew(run.saved[6], drawOp::Button, "Build 2"));
   EXPECT_TRUE(drew(run.saved[6], drawOp::Button, "Select all"));
+
+  expectDownloadScene(run.saved[7]);
 }
 
-TEST_F(ShotMode, WithoutChoicesSixPictures) {
+TEST_F(ShotMode, WithoutChoicesSixPicturesAndTheDownload) {
   f.app->m.Choices.clear();
   const ShotRun run = drive(f);
-  EXPECT_EQ(run.quitTicks.front(), 49);
-  EXPECT_EQ(run.endTick, 50);
-  EXPECT_EQ(run.saved.size(), 6u);
-  EXPECT_TRUE(fs::exists(out / shotFile(5)));
-  EXPECT_FALSE(fs::exists(out / shotFile(6)));
+  EXPECT_EQ(run.quitTicks.front(), 57);
+  EXPECT_EQ(run.endTick, 58);
+  ASSERT_EQ(run.saved.size(), 7u);
+  EXPECT_TRUE(fs::exists(out / shotFile(6)));
+  EXPECT_FALSE(fs::exists(out / shotFile(7)));
+  expectDownloadScene(run.saved[6]);
 }
 
 TEST_F(ShotMode, ThePickerIsPicturedOnceAsItStands) {
@@ -142,8 +156,8 @@ TEST_F(ShotMode, AnUnwritableFolderUsesUpTheNumbersAndStillEnds) {
   testing_support::writeFile(blocker, "not a folder");
   f.app->shots = pathText(blocker / "shots");
   const ShotRun run = drive(f);
-  EXPECT_EQ(run.endTick, 58);
-  EXPECT_EQ(f.app->shotN, 7);
+  EXPECT_EQ(run.endTick, 66);
+  EXPECT_EQ(f.app->shotN, 8);
 }
 
 TEST_F(ShotMode, StagesOnlyOnItsTicks) {
