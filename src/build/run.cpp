@@ -26,12 +26,18 @@ std::int64_t fetchSources(App& app, const job& j, std::FILE* logf) {
                     "\" lies outside the build root.");
       return -1;
     }
-    Status got = fetch(j.ctx.get_token(), s.Repo, s.Ref, dest);
+    fetchStatus got = fetch(j.ctx.get_token(), s.Repo, s.Ref, dest);
     if (got) continue;
     // A stop makes the download fail too; the context tells it apart, not the error's text.
     if (j.ctx.stop_requested()) return -2;
     app.out(got.error().text() + "\n", logf);
-    app.setReason("Could not download " + s.Repo + ". Check the internet connection and try again.");
+    if (got.local()) {
+      // The disk or the archive, not the connection: the cause itself is what helps.
+      app.setReason("Could not unpack " + s.Repo + ": " + got.error().text());
+    } else {
+      app.setReason("Could not download " + s.Repo +
+                    ". Check the internet connection and try again.");
+    }
     return -1;
   }
   return 0;
