@@ -71,9 +71,20 @@ struct fileCloser {
 };
 using logFile = std::unique_ptr<std::FILE, fileCloser>;
 
-// Creates (or empties) the build log at `path` with mode 0666 before the umask. The file is not
-// inherited by the setup and its children.
+// Creates the build log at `path`, a new file (never one that exists), with mode 0666 before
+// the umask. The file is not inherited by the setup and its children.
 Result<logFile> createLog(const std::string& path);
+
+// An open build log and its path.
+struct buildLog {
+  logFile file;
+  std::string path;
+};
+
+// Creates a new build log in `dir` for the project `name` started at `t`: the file `logName`
+// gives, or, when a run that started in the same second made it already, the same name with
+// "-2", "-3" and so on before ".log". No earlier log is ever emptied.
+Result<buildLog> createBuildLog(const std::string& dir, const std::string& name, std::time_t t);
 
 // Writes `s` to the log with every carriage return as a line feed, so each state of a line the
 // setup redrew stands on its own line. Failures are ignored: the next write tries again.

@@ -95,7 +95,7 @@ std::int64_t fetchSources(App& app, const job& j, std::FILE* logf) {
       return -1;
     }
     sourceMeter meter(app, s.Repo, n + 1, count);
-    Status got = fetch(j.ctx.get_token(), s.Repo, s.Ref, dest, meter.watch(j.stall));
+    fetchStatus got = fetch(j.ctx.get_token(), s.Repo, s.Ref, dest, meter.watch(j.stall));
     if (got) {
       app.out(meter.doneLine(s.Repo), logf);
       continue;
@@ -103,7 +103,13 @@ std::int64_t fetchSources(App& app, const job& j, std::FILE* logf) {
     // A stop makes the download fail too; the context tells it apart, not the error's text.
     if (j.ctx.stop_requested()) return -2;
     app.out(got.error().text() + "\n", logf);
-    app.setReason("Could not download " + s.Repo + ". Check the internet connection and try again.");
+    if (got.local()) {
+      // The disk or the archive, not the connection: the cause itself is what helps.
+      app.setReason("Could not unpack " + s.Repo + ": " + got.error().text());
+    } else {
+      app.setReason("Could not download " + s.Repo +
+                    ". Check the internet connection and try again.");
+    }
     return -1;
   }
   return 0;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -225,7 +226,7 @@ class App {
   void text(cairo_t* dst, const std::string& s, double x, double y, double size, int kind, color c);
   double width(const std::string& s, double size, int kind);
   std::vector<std::string> wrap(const std::string& s, double size, int kind, double w);
-  std::string fit(const std::string& s, double size, int kind, double w);
+  std::string fit(std::string_view s, double size, int kind, double w);
   void rect(cairo_t* dst, double x, double y, double w, double h, color c);
   void round(cairo_t* dst, double x, double y, double w, double h, double r, color c);
   void dot(cairo_t* dst, double x, double y, color c);
@@ -263,6 +264,8 @@ class App {
   // Takes over `logf` and closes it.
   void finish(std::int64_t code, std::FILE* logf);
   void cancel();
+  // Waits until no build task runs, `limit` at most; true when none does.
+  bool awaitRunEnd(std::chrono::milliseconds limit);
   void setReason(const std::string& s);
   void out(std::string_view s, std::FILE* logf);
 

@@ -51,10 +51,16 @@ loop App::Update() {
   ++frame;
   if (in.closeRequested || quitting) {
     std::shared_ptr<term::Proc> setup;
+    std::function<void()> stopDownloads;
     {
       std::lock_guard lock(mu);
       setup = proc;
+      stopDownloads = stop;
+      // The run ends as a stop by the player, in its log too.
+      if (running) cancelled = true;
     }
+    // A download in progress stops too, so its temporary archive goes with it.
+    if (stopDownloads) stopDownloads();
     // Kill takes the process's own lock, so it runs after `mu` is released.
     if (setup) setup->Kill();
     return loop::terminate;

@@ -15,7 +15,8 @@ namespace trellic {
 // A file opened for writing from its start.
 class outFile {
  public:
-  // Creates `path` with `mode` (before the system's mask) or truncates it when it exists. On
+  // Creates `path` with `mode` (before the system's mask) or truncates it when it exists; never
+  // waits on something that is not a regular file (a pipe, a device), which is an error. On
   // Windows a read-only file is made writable first: the unpack writes every file over.
   static Result<outFile> create(const std::string& path, unsigned mode);
 
@@ -38,8 +39,10 @@ class outFile {
 };
 
 // A new file in the system's temporary folder, named after `pattern` with its "*" replaced by
-// a unique random text ("trellic-*.zip"). The destructor closes it and then deletes it. While it
-// is open, others may open it by its path for reading (the unpacker does).
+// the process id, "-" and a unique random text ("trellic-*.zip" gives "trellic-4242-a8Xk3q.zip"),
+// and locked while open, so that a later start can sweep what a killed launcher left
+// (`sweepLeftovers`). The destructor closes it and then deletes it. While it is open, others
+// may open it by its path for reading (the unpacker does).
 class tempFile {
  public:
   static Result<tempFile> create(std::string_view pattern);

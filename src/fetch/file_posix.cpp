@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,9 +23,16 @@ int descriptor(std::intptr_t handle) {
 }  // namespace
 
 Result<outFile> outFile::create(const std::string& path, unsigned mode) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  // Without waiting: a pipe or a device where a file belongs would block the open for good.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, mode);
+  // ENXIO: a pipe that nobody reads.
+  if (fd < 0 && errno == ENXIO) return Error("open " + path + ": not a regular file");
   if (fd < 0) return sysError("open", path, errno);
-  return outFile(fd, path);
+  outFile f(fd, path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return sysError("stat", path, errno);
+  if (!S_ISREG(st.st_mode)) return Error("open " + path + ": not a regular file");
+  return f;
 }
 
 outFile::outFile(outFile&& o) noexcept
@@ -52,9 +60,13 @@ Result<tempFile> tempFile::create(std::string_view pattern) {
   size_t star = pattern.rfind('*');
   std::string prefix(pattern.substr(0, star == std::string_view::npos ? pattern.size() : star));
   std::string suffix(star == std::string_view::npos ? "" : pattern.substr(star + 1));
-  std::string path = joinPath(tempDir(), prefix + "XXXXXX" + suffix);
+  // The process id lets a later start tell the leftover of a killed launcher from the file of
+  // one that still runs; the lock says the same across process-id namespaces.
+  std::string path =
+      joinPath(tempDir(), prefix + std::to_string(::getpid()) + "-XXXXXX" + suffix);
   int fd = ::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
   if (fd < 0) return sysError("open", path, errno);
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
   return tempFile(fd, std::move(path));
 }
 

@@ -117,7 +117,10 @@ Result<tempFile> tempFile::create(std::string_view pattern) {
   std::string suffix(star == std::string_view::npos ? "" : pattern.substr(star + 1));
   const std::string dir = tempDir();
   for (int attempt = 0;; ++attempt) {
-    std::string path = joinPath(dir, prefix + randomText() + suffix);
+    // The process id lets a later start tell the leftover of a killed launcher from the file of
+    // one that still runs.
+    std::string path = joinPath(
+        dir, prefix + std::to_string(::GetCurrentProcessId()) + "-" + randomText() + suffix);
     auto w = widePath("open", path);
     if (!w) return w.error();
     // Deleted by the destructor rather than on close: a handle that may delete on close makes

@@ -39,18 +39,17 @@ void inputCollector::event(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) cur_.closeRequested = true;
-      if (e.window.event == SDL_WINDOWEVENT_LEAVE) cur_.px = cur_.py = kAway;
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE) movePointer(kAway, kAway);
       break;
     case SDL_MOUSEMOTION:
-      cur_.px = e.motion.x;
-      cur_.py = e.motion.y;
+      movePointer(e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
       // The press counts in this tick even when its release arrives before the tick ends.
+      // A second press in the same tick waits like a move: the first one acts.
       if (e.button.button == SDL_BUTTON_LEFT) {
+        movePointer(e.button.x, e.button.y);
         cur_.pressed = true;
-        cur_.px = e.button.x;
-        cur_.py = e.button.y;
       }
       break;
     case SDL_KEYDOWN: {
@@ -75,11 +74,22 @@ void inputCollector::event(const SDL_Event& e) {
   }
 }
 
+void inputCollector::movePointer(double x, double y) {
+  latestX_ = x;
+  latestY_ = y;
+  // A click acts where the button went down: a move later in the same tick waits for the next.
+  if (cur_.pressed) return;
+  cur_.px = x;
+  cur_.py = y;
+}
+
 input inputCollector::take() {
   input snapshot = cur_;
   cur_.pressed = false;
   cur_.wheelY = 0;
   cur_.keys.clear();
+  cur_.px = latestX_;
+  cur_.py = latestY_;
   return snapshot;
 }
 

@@ -139,6 +139,10 @@ Status makeDirs(const std::string& path, unsigned mode) {
 Result<std::string> readWholeFile(const std::string& path) {
   auto h = openFile(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (!h) return h.error();
+  // A named pipe or a device ("\\.\pipe\x", "CON") would hold the read for good.
+  if (::GetFileType(h->get()) != FILE_TYPE_DISK) {
+    return Error("open " + path + ": not a regular file");
+  }
   std::string out;
   char buf[65536];
   for (;;) {
@@ -150,6 +154,19 @@ Result<std::string> readWholeFile(const std::string& path) {
     out.append(buf, n);
   }
   return out;
+}
+
+bool removeIfAbandoned(const std::string& path, long pid) {
+  if (pid <= 0) return false;
+  Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+  if (process.valid()) {
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE) return false;
+  } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
+    return false;  // it exists, but this user may not look at it
+  }
+  auto w = toWide(path);
+  return w && ::DeleteFileW(w->c_str());
 }
 
 }  // namespace trellic

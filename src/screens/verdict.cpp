@@ -37,7 +37,7 @@ void App::drawFail(cairo_t* dst) {
 
   const double top = panelTop(why.size());
   round(dst, 36, top, 828, 506 - top, 8, paneFill);
-  const std::vector<std::string> tail = logTail(lines);
+  const std::vector<std::string_view> tail = logTail(lines);
   for (size_t i = 0; i < tail.size(); ++i) {
     const double y = top + 12 + 16.5 * static_cast<double>(i);
     if (y >= 490) break;

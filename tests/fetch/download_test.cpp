@@ -1,5 +1,6 @@
 // Source downloads against a real server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -52,7 +53,7 @@ class Fetch : public ::testing::Test {
     EXPECT_TRUE(tempArchives().empty()) << "a temporary archive was left";
   }
 
-  trellic::Status fetchMain(std::stop_token ctx = {}) {
+  trellic::fetchStatus fetchMain(std::stop_token ctx = {}) {
     return trellic::fetch(ctx, "owner/name", "main", dest.string());
   }
   void expectUnpacked() {
@@ -138,6 +139,10 @@ TEST_F(Fetch, ACancelDuringTheTransferEndsItAndRemovesTheTemporaryFile) {
     std::this_thread::sleep_for(5ms);
   }
   ASSERT_FALSE(tempArchives().empty()) << "the body never started";
+  // Named after this process, so that a later start can tell whether its owner still runs.
+  EXPECT_TRUE(tempArchives()[0].filename().string().starts_with(
+      "trellic-" + std::to_string(::getpid()) + "-"))
+      << tempArchives()[0];
   stop.request_stop();
   ASSERT_EQ(done.wait_for(60s), std::future_status::ready) << "the cancel did not end the transfer";
   auto st = done.get();
@@ -363,6 +368,54 @@ TEST_F(Fetch, ACancelEndsAStalledDownload) {
   auto st = done.get();
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().text(), "downloading owner/name: cancelled");
+}
+
+// An archive that holds a version-control folder must not turn the folder into a working copy,
+// which every later download would leave alone.
+TEST_F(Fetch, AnArchiveWithAGitFolderDoesNotSilenceLaterDownloads) {
+  archive = zipBytes({
+      zipItem::file("name-main/.git/HEAD", "ref: refs/heads/main\n"),
+      zipItem::file("name-main/setup.sh", "#!/bin/sh\necho hi\n", 0755),
+      zipItem::file("name-main/src/game.c", "int main(void) { return 0; }\n"),
+  });
+  srv.handle(archivePath, [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(archive, "application/zip");
+  });
+  ASSERT_TRUE(fetchMain());
+  EXPECT_FALSE(fs::exists(dest / ".git"));
+  ASSERT_TRUE(fetchMain());
+  EXPECT_EQ(srv.requests(archivePath), 2);
+  expectUnpacked();
+}
+
+// Whether a failure was the transfer's or the launcher's own side (the disk, the archive),
+// which no check of the internet connection mends.
+TEST_F(Fetch, FailuresTellTheTransferFromTheUnpacking) {
+  const std::string shared = testing_support::sharedDataZip(
+      zipBytes({zipItem::file("name-main/a00", std::string(1 << 20, 'z'))}), 20);
+  struct {
+    const char* what;
+    int status;
+    std::string body;
+    bool local;
+  } cases[] = {
+      {"refused", 404, "not here", false},
+      {"entries that overlap", 200, shared, true},
+      {"no archive", 200, "<html>a sign-in page</html>", true},
+  };
+  for (const auto& c : cases) {
+    srv.handle(archivePath, [&](const httplib::Request&, httplib::Response& res) {
+      res.status = c.status;
+      res.set_content(c.body, "application/zip");
+    });
+    trellic::fetchStatus st = fetchMain();
+    ASSERT_FALSE(st) << c.what;
+    EXPECT_EQ(st.local(), c.local) << c.what << ": " << st.error().text();
+  }
+  setEnv("TRELLIC_ARCHIVE_BASE", "http://127.0.0.1:9");
+  trellic::fetchStatus unreachable = fetchMain();
+  ASSERT_FALSE(unreachable);
+  EXPECT_FALSE(unreachable.local());
 }
 
 }  // namespace

@@ -55,6 +55,40 @@ TEST(Input, APressReleasedWithinTheTickStillCounts) {
   EXPECT_FALSE(c.take().pressed);  // the next tick has no new press
 }
 
+// At a few frames a second a click and a move of the pointer arrive in one tick: the click
+// acts where the button went down, and the pointer is where it went next from the next tick.
+TEST(Input, AClickActsWhereTheButtonWentDown) {
+  inputCollector c;
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.x = 110;
+  m.motion.y = 70;
+  c.event(m);
+  c.event(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 120, 80));
+  m.motion.x = 600;
+  m.motion.y = 400;
+  c.event(m);
+  c.event(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 600, 400));
+  c.event(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 640, 420));
+  const input press = c.take();
+  EXPECT_TRUE(press.pressed);
+  EXPECT_EQ(press.px, 120);
+  EXPECT_EQ(press.py, 80);
+  const input next = c.take();
+  EXPECT_FALSE(next.pressed);
+  EXPECT_EQ(next.px, 640);
+  EXPECT_EQ(next.py, 420);
+
+  // Leaving the window after the press moves the pointer away only from the next tick on.
+  c.event(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 50, 60));
+  SDL_Event leave{};
+  leave.type = SDL_WINDOWEVENT;
+  leave.window.event = SDL_WINDOWEVENT_LEAVE;
+  c.event(leave);
+  EXPECT_EQ(c.take().px, 50);
+  EXPECT_LT(c.take().px, 0);
+}
+
 TEST(Input, OnlyTheLeftButtonPresses) {
   inputCollector c;
   c.event(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 10));

@@ -77,9 +77,10 @@ TEST(FailLayout, TailKeepsTheTwelveNewestNonBlankLinesInOrder) {
   ASSERT_EQ(tail.size(), 12u);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(tail[i], "line " + std::to_string(i + 8));
 
-  EXPECT_EQ(logTail({"", "  indented  ", "tab\t", ""}),
-            (std::vector<std::string>{"  indented", "tab\t"}));
-  EXPECT_TRUE(logTail({"", "   ", "\t"}).empty());
+  const std::vector<std::string> spaced = {"", "  indented  ", "tab\t", ""};
+  EXPECT_EQ(logTail(spaced), (std::vector<std::string_view>{"  indented", "tab\t"}));
+  const std::vector<std::string> blank = {"", "   ", "\t"};
+  EXPECT_TRUE(logTail(blank).empty());
 }
 
 TEST(DoneLabels, PlayLabelAndRebuildLabel) {
