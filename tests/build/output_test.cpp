@@ -219,15 +219,20 @@ TEST(Log, NameHeaderAndClosing) {
   EXPECT_EQ(logClosing(-2, std::chrono::seconds(75)), "\n== exit code -2 after 1m15s\n");
 }
 
-TEST(Log, IsCreatedAfreshWithMode0666BeforeTheMask) {
+// A new file always: the log of an earlier run is never emptied (a run of the same second takes
+// another name, createBuildLog).
+TEST(Log, IsANewFileWithMode0666BeforeTheMask) {
   fs::path p = freshDir("log") / "x.log";
-  testing_support::writeFile(p, "old content that must go");
+  fs::path earlier = p.parent_path() / "earlier.log";
+  testing_support::writeFile(earlier, "an earlier run's log");
   mode_t old = umask(022);
   {
     auto log = createLog(p.string());
     ASSERT_TRUE(log);
     writeLog(log->get(), "new");
+    EXPECT_FALSE(createLog(earlier.string()));
   }
+  EXPECT_EQ(readFile(earlier), "an earlier run's log");
   auto perms = fs::status(p).permissions();
   umask(0);
   fs::path q = p.parent_path() / "y.log";

@@ -15,6 +15,7 @@
 
 #include "core/app.h"
 #include "core/leftovers.h"
+#include "core/paths.h"
 #include "fetch/file.h"
 #include "platform/files.h"
 #include "support/sandbox.h"
@@ -79,10 +80,14 @@ TEST(NotARegularFile, ReadsAndAppendsNeverWait) {
   EXPECT_EQ(appended.error().text(), refused);
 
   // A file of the unpack that meets a pipe in its place.
-  Result<outFile> out = Error("not run");
-  ASSERT_TRUE(returns([&] { out = outFile::create(fifo.string(), 0644); }, fifo));
-  ASSERT_FALSE(out);
-  EXPECT_EQ(out.error().text(), refused);
+  std::string outError = "not run";
+  ASSERT_TRUE(returns(
+      [&] {
+        auto out = outFile::create(fifo.string(), 0644);
+        outError = out ? "" : out.error().text();
+      },
+      fifo));
+  EXPECT_EQ(outError, refused);
 
   // A reader at the other end changes nothing: still no regular file.
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
