@@ -158,7 +158,7 @@ bool holdsGitFolder(std::string_view rest) {
 
 // What one entry asks for, decided from its name and attributes alone.
 struct entryPlan {
-  enum { skip, outsideDest, folder, file } what = skip;
+  enum { skip, outsideDest, folder, file, link } what = skip;
   std::string target;
   unsigned execBits = 0;
 };
@@ -177,7 +177,10 @@ entryPlan planEntry(zip_t* z, zip_uint64_t index, std::string_view name, const s
     return p;
   }
   const entryKind kind = kindOf(z, index, name);
-  if (kind.link) return p;
+  if (kind.link) {
+    p.what = entryPlan::link;
+    return p;
+  }
   p.what = kind.dir ? entryPlan::folder : entryPlan::file;
   p.execBits = kind.execBits;
   return p;
@@ -232,14 +235,16 @@ Status checkArchive(zip_t* z, zip_int64_t count, const std::string& zipPath,
   return {};
 }
 
-// How many entries will be written as files.
+// How many entries will be written as files (links included, which are skipped in turn).
 std::int64_t fileCount(zip_t* z, zip_int64_t entries, const std::string& dest,
                        const std::string& prefix) {
   std::int64_t n = 0;
   for (zip_int64_t i = 0; i < entries; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(z, index, ZIP_FL_ENC_RAW);
-    if (raw && planEntry(z, index, raw, dest, prefix).what == entryPlan::file) ++n;
+    if (!raw) continue;
+    const auto what = planEntry(z, index, raw, dest, prefix).what;
+    if (what == entryPlan::file || what == entryPlan::link) ++n;
   }
   return n;
 }
@@ -304,6 +309,10 @@ Status unzip(const std::string& zipPath, const std::string& destPath, const unpa
     const entryPlan p = planEntry(z->get(), index, name, dest, prefix);
     if (p.what == entryPlan::skip) continue;
     if (p.what == entryPlan::outsideDest) return outside(name);
+    if (p.what == entryPlan::link) {
+      if (lim.onFile) lim.onFile(++done, files);
+      continue;
+    }
     const std::string folder = p.what == entryPlan::folder ? p.target : dirName(p.target);
     auto inside = jail.makeFolder(folder);
     if (!inside) return inside.error();
