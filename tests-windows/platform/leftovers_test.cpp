@@ -13,6 +13,7 @@
 #include "platform/disk.h"
 #include "platform/files.h"
 #include "platform/lock.h"
+#include "platform/win32.h"
 #include "support/child.h"
 #include "support/sandbox.h"
 
