@@ -11,7 +11,6 @@
 // largest.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -40,12 +39,13 @@ class loopbackServer {
   loopbackServer() : block_(1 << 20, '\0') {
     for (std::size_t i = 0; i < block_.size(); ++i) block_[i] = static_cast<char>(i * 131 + 7);
     srv_.Get("/archive.zip", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(archiveSize, "application/zip",
-                               [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 const std::size_t at = offset % block_.size();
-                                 const std::size_t n = std::min(length, block_.size() - at);
-                                 return sink.write(block_.data() + at, n);
-                               });
+      res.set_content_provider(
+          archiveSize, "application/zip",
+          [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            const std::size_t at = offset % block_.size();
+            const std::size_t n = std::min(length, block_.size() - at);
+            return sink.write(block_.data() + at, n);
+          });
     });
     port_ = srv_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("no port for the loopback server");

@@ -64,7 +64,9 @@ struct entry {
 };
 
 // The keys the launcher answers to; `text` is typed text (letters, digits, blanks).
-enum class key { tab, enter, space, escape, up, down, left, right, pageUp, pageDown, home, end, text };
+enum class key {
+  tab, enter, space, escape, up, down, left, right, pageUp, pageDown, home, end, text
+};
 
 // One key press of a tick, or one piece of typed text.
 struct keyPress {

@@ -18,7 +18,9 @@ constexpr int columns = 3;
 // Letters typed more than a second apart start a new search.
 constexpr std::int64_t typingTicks = 30;
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool startsWithFolded(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -149,7 +151,10 @@ void App::keys() {
       case key::left:
       case key::right:
         if (!inList) break;
-        walkList(kp.k == key::up ? -columns : kp.k == key::down ? columns : kp.k == key::left ? -1 : 1);
+        walkList(kp.k == key::up     ? -columns
+                 : kp.k == key::down ? columns
+                 : kp.k == key::left ? -1
+                                     : 1);
         break;
       case key::pageUp:
       case key::pageDown: {

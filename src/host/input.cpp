@@ -57,7 +57,10 @@ void inputCollector::event(const SDL_Event& e) {
       const auto mods = e.key.keysym.mod;
       if (mods & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) break;
       if (auto k = keyOf(e.key.keysym.sym)) {
-        cur_.keys.push_back({.k = *k, .shift = (mods & KMOD_SHIFT) != 0, .repeat = e.key.repeat != 0, .text = {}});
+        cur_.keys.push_back({.k = *k,
+                             .shift = (mods & KMOD_SHIFT) != 0,
+                             .repeat = e.key.repeat != 0,
+                             .text = {}});
       }
       break;
     }

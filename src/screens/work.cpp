@@ -21,7 +21,8 @@ void App::drawWork(cairo_t* dst) {
       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now() - start);
   std::optional<std::chrono::seconds> quiet;
   if (lastOutput) {
-    quiet = std::chrono::floor<std::chrono::seconds>(std::chrono::steady_clock::now() - *lastOutput);
+    quiet =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::steady_clock::now() - *lastOutput);
   }
   text(dst, elapsedLine(elapsed, quiet), 36, 222, 14, 0, dim);
 

@@ -185,8 +185,9 @@ printf 'finished'
                       "Downloading owner/tools \\(main\\)\n"
                       "Got owner/tools \\(\\d+ bytes, 1 file\\) in \\d+s\n\n> ")))
       << log;
-  EXPECT_NE(log.find("s\n\n> bash setup.sh --yes --game-dir " + game.string() + " --targets pc,3ds\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("s\n\n> bash setup.sh --yes --game-dir " + game.string() + " --targets pc,3ds\n"),
+      std::string::npos)
       << log;
   EXPECT_NE(log.find("\n 10%\n 50%\n100%     done\n"), std::string::npos);
   EXPECT_TRUE(std::regex_search(log, std::regex("\nfinished\n== exit code 0 after \\d+s\n$")))
@@ -518,8 +519,9 @@ TEST_F(Run, TheDownloadsFiguresReachTheStepLineWhileItRuns) {
   ASSERT_NO_FATAL_FAILURE(runToEnd());
   EXPECT_EQ(app.scr, scrDone);
   EXPECT_EQ(figures(app), fetchFigures{}) << "the figures go with the downloads";
-  EXPECT_TRUE(std::regex_search(readFile(app.logPath),
-                                std::regex("\nGot owner/demo \\([0-9.]+ (bytes|kB), 2 files\\) in \\d+s\n")));
+  EXPECT_TRUE(std::regex_search(
+      readFile(app.logPath),
+      std::regex("\nGot owner/demo \\([0-9.]+ (bytes|kB), 2 files\\) in \\d+s\n")));
 }
 
 TEST_F(Run, AServerThatStopsSendingFailsTheBuildAfterTheStallLimit) {

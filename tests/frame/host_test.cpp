@@ -399,7 +399,9 @@ TEST(Window, AnUnseenEndAsksTheWindowManagerForAttentionOnce) {
   close(fds[1]);
   std::string steps;
   char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) steps.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+    steps.append(buf, static_cast<size_t>(n));
+  }
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);

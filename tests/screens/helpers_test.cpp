@@ -221,7 +221,8 @@ TEST(WorkText, ASilentSetupIsSaidToBeStillRunning) {
   EXPECT_EQ(elapsedLine(754s, std::nullopt), usual);
   EXPECT_EQ(elapsedLine(754s, 19s), usual);
   EXPECT_EQ(elapsedLine(754s, 20s), "12m34s so far. No output for 20s; the step is still running.");
-  EXPECT_EQ(elapsedLine(754s, 125s), "12m34s so far. No output for 2m5s; the step is still running.");
+  EXPECT_EQ(elapsedLine(754s, 125s),
+            "12m34s so far. No output for 2m5s; the step is still running.");
 }
 
 TEST(WorkText, ThePaneScrolledBackKeepsItsLinesAsTheOutputGrows) {

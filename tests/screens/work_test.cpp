@@ -178,7 +178,8 @@ TEST_F(WorkScreen, ASilentSetupIsSaidToBeStillRunningUntilItPrints) {
   f.app->start = std::chrono::system_clock::now() - std::chrono::seconds(754);
   f.app->lastOutput = std::chrono::steady_clock::now() - std::chrono::seconds(65);
   f.draw();
-  const auto t = f.one(drawOp::Text, "12m34s so far. No output for 1m5s; the step is still running.");
+  const auto t =
+      f.one(drawOp::Text, "12m34s so far. No output for 1m5s; the step is still running.");
   EXPECT_EQ(t.x, 36);
   EXPECT_EQ(t.y, 222);
   EXPECT_EQ(t.c, dim);
