@@ -144,6 +144,7 @@ class App {
   std::string shots;          // UI
   int shotN = 0;              // UI
   std::int64_t shotFrame = -1;  // UI: the tick whose picture was taken (one per tick)
+  std::vector<std::string> staged;  // UI: what the screenshot mode created outside its folder
   bool quitting = false;      // UI
   std::optional<std::vector<entry>> games;  // UI
   std::vector<bool> isBuilt;  // UI
@@ -217,6 +218,8 @@ class App {
   // --- screenshot mode ---
   void shotScene();
   void saveShot(cairo_surface_t* dst);
+  // Removes what the screenshot mode staged in the temporary folder.
+  void dropStaged();
 };
 
 // Builds the record: fonts parsed, TRELLIC_LAUNCHER=1 set, and the embedded catalog (allGames)

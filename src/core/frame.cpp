@@ -56,6 +56,7 @@ loop App::Update() {
     }
     // Kill takes the process's own lock, so it runs after `mu` is released.
     if (setup) setup->Kill();
+    dropStaged();
     return loop::terminate;
   }
   std::vector<std::function<void()>> queued;
