@@ -28,8 +28,8 @@ Result<std::wstring> widePath(const std::string& op, const std::string& path) {
 }
 
 // Errors name `shown`, which is `path` unless the file stands in for another one.
-Result<Handle> openFile(const std::string& path, DWORD access, DWORD disposition,
-                        DWORD attributes, const std::string* shown = nullptr) {
+Result<Handle> openFile(const std::string& path, DWORD access, DWORD disposition, DWORD attributes,
+                        const std::string* shown = nullptr) {
   const std::string& named = shown ? *shown : path;
   auto w = toWide(path);
   if (!w) return windowsError("open", named, ERROR_INVALID_PARAMETER);
