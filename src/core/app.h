@@ -169,6 +169,12 @@ class App {
   loop Update();
   void Draw(cairo_surface_t* dst);
   void ui(std::function<void()> fn);
+  // Runs a click's or the UI queue's action. A message belongs to the screen it was set on:
+  // an action that moves to another screen without setting one for it (as Cancel does) takes
+  // the old one away.
+  void act(const std::function<void()>& fn);
+  // The message line, placed where no button lies.
+  void drawMessage(cairo_t* dst);
 
   // --- drawing kit ---
   face& getFace(double size, int kind);
@@ -209,6 +215,9 @@ class App {
   void chooseRoot();
   void pickFolder(const std::string& title, std::function<void(const std::string&)> then);
   void play(const std::string& p);
+  // Opens `p` with the desktop's default handler on a background task; a failure comes back
+  // through the UI queue as the message line "Could not open <p>: <reason>".
+  void openOrTell(const std::string& p);
   void desktop();
 
   // --- catalog ---
