@@ -58,6 +58,7 @@ fuzz: deps
 WINBUILD ?= build-windows
 test-windows:
 	bash scripts/install-deps.sh scripts/deps-windows.txt
-	cmake -S tests-windows -B $(WINBUILD) -G Ninja
+	cmake -S tests-windows -B $(WINBUILD) -G Ninja \
+	  -DTRELLIC_UTF8PROC_SOURCE="$$(bash scripts/debian-source.sh utf8proc $(WINBUILD)/sources)"
 	cmake --build $(WINBUILD) -j $(JOBS)
 	bash tests-windows/run-tests.sh $(WINBUILD) -j $(JOBS)

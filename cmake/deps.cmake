@@ -2,7 +2,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(TRELLIC_PKGS REQUIRED IMPORTED_TARGET
-  sdl2 cairo cairo-ft freetype2 harfbuzz libcurl libzip)
+  sdl2 cairo cairo-ft freetype2 harfbuzz libcurl libzip libutf8proc)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(fmt REQUIRED)
 # The window host reads the desktop's Xft.dpi from the X display that SDL opened.

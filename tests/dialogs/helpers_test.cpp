@@ -16,6 +16,7 @@ TEST(Slug, KeepsLettersAndDigitsAndJoinsTheRestWithOneHyphen) {
       {"Grelt (trellic) 3DS", "grelt-trellic-3ds"},
       {"--Grelt__2--", "grelt-2"},
       {"Größe Welt", "gr-e-welt"},
+      {"\u0130ZM\u0130R \u212aarte", "izmir-karte"},  // capitals whose small form is a-z
       {"+++ ()", ""},
       {"", ""},
   };
