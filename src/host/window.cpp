@@ -16,6 +16,7 @@
 #include "fetch/fetch.h"
 #include "host/input.h"
 #include "host/scale.h"
+#include "host/title.h"
 
 namespace trellic {
 
@@ -220,7 +221,7 @@ Status runLoop(App& app, SDL_Window* window) {
     pointer.show(app.handCursor);
     if (app.title != shownTitle) {
       shownTitle = app.title;
-      SDL_SetWindowTitle(window, shownTitle.c_str());
+      setWindowTitle(window, shownTitle);
     }
     auto dst = out->begin();
     if (!dst) return dst.error();
@@ -250,6 +251,7 @@ int runWindow(App& app) {
       SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kLayoutW,
                        kLayoutH, SDL_WINDOW_HIDDEN));
   if (!window) fatal(sdlError("opening the window"));
+  setWindowTitle(window.get(), app.title);
   fitWindow(app, window.get());
   SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowWindow(window.get());
