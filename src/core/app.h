@@ -4,6 +4,7 @@
 // applies a click to them. Background tasks touch only the fields marked "mu" below, and only
 // while holding `mu`, or hand an action to `ui`, which the next Update runs on the UI thread.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -151,6 +152,7 @@ class App {
   std::string plat;           // UI
   double scroll = 0;          // UI
   int picking = 0;            // UI
+  std::atomic<bool> dialogOpen{false};  // a folder dialog is up; its task clears it
 
   // Window state the host applies after each Update (the core never calls the window library).
   std::string title;          // UI: the window title
@@ -213,7 +215,9 @@ class App {
   // --- folders, play, shortcuts ---
   void chooseGame();
   void chooseRoot();
-  void pickFolder(const std::string& title, std::function<void(const std::string&)> then);
+  // Opens the folder dialog at `inUse` (home when that is no folder); one dialog at a time.
+  void pickFolder(const std::string& title, const std::string& inUse,
+                  std::function<void(const std::string&)> then);
   void play(const std::string& p);
   // Opens `p` with the desktop's default handler on a background task; a failure comes back
   // through the UI queue as the message line "Could not open <p>: <reason>".

@@ -1,10 +1,6 @@
 // The window title under a real X server: the UTF-8 name and the legacy name that window
 // managers and task bars read, at start and after the title changes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,13 +14,12 @@
 #include "core/stamps.h"
 #include "host/title.h"
 #include "support/sandbox.h"
+#include "support/xserver.h"
 
 // Xlib's macros (None, Status, Success) would clash with the names above: it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace {
 
@@ -51,46 +46,6 @@ TEST(Title, LegacyNameIsLatin1OrCompoundTextWithUtf8Segments) {
     EXPECT_EQ(got.bytes, c.bytes) << c.title;
   }
 }
-
-// An X server of this test's own on a free display, ended with the test.
-class xServer {
- public:
-  xServer() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
-                          "1280x800x24", "-nolisten",  "tcp",      "-noreset", nullptr};
-    const bool started =
-        posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char**>(argv), environ) == 0;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (started && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~xServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  xServer(const xServer&) = delete;
-  xServer& operator=(const xServer&) = delete;
-
-  // ":N", or "" when the server did not start.
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 struct displayClose {
   void operator()(Display* d) const { XCloseDisplay(d); }
@@ -190,7 +145,7 @@ seen waitForTitle(Display* d, const std::string& title) {
 }
 
 TEST(Title, AWindowManagerAndATaskBarReadTheExactTitleAndItsChange) {
-  xServer x;
+  testing_support::xServer x;
   if (x.display().empty()) GTEST_SKIP() << "no Xvfb to open a window on";
   testing_support::setEnv("SDL_VIDEODRIVER", nullptr);
   testing_support::setEnv("DISPLAY", x.display().c_str());
