@@ -1,11 +1,11 @@
 # Two commands for a fresh Debian 12 machine:
-#   make run    installs the dependencies, builds and starts the launcher
-#   make test   installs the dependencies, builds and runs all tests
+#   make run    installs the dependencies, builds the launcher alone and starts it
+#   make test   installs the dependencies, builds everything and runs all tests
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test shots bench test-asan test-tsan fuzz test-windows
+.PHONY: deps configure build launcher run test shots bench test-asan test-tsan fuzz test-windows
 
 deps:
 	bash scripts/install-deps.sh
@@ -18,14 +18,18 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone, without the tests and benchmarks: $(BUILD)/trellic-launcher.
+launcher: configure
+	cmake --build $(BUILD) -j $(JOBS) --target trellic-launcher
+
+run: launcher
 	./$(BUILD)/trellic-launcher
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Renders every screen into shots/ as PNG pictures, headless.
-shots: build
+shots: launcher
 	SDL_VIDEODRIVER=dummy ./$(BUILD)/trellic-launcher -shots shots
 
 bench: build
@@ -58,6 +62,7 @@ fuzz: deps
 WINBUILD ?= build-windows
 test-windows:
 	bash scripts/install-deps.sh scripts/deps-windows.txt
-	cmake -S tests-windows -B $(WINBUILD) -G Ninja
+	cmake -S tests-windows -B $(WINBUILD) -G Ninja \
+	  -DTRELLIC_UTF8PROC_SOURCE="$$(bash scripts/debian-source.sh utf8proc $(WINBUILD)/sources)"
 	cmake --build $(WINBUILD) -j $(JOBS)
 	bash tests-windows/run-tests.sh $(WINBUILD) -j $(JOBS)

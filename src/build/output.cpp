@@ -41,25 +41,6 @@ bool expect(std::string_view s, std::size_t& i, char c) {
   return true;
 }
 
-char32_t upperRune(char32_t c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-  if (c == 0xB5) return 0x39C;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;  // Latin-1
-  if (c == 0xFF) return 0x178;
-  if (c >= 0x100 && c <= 0x17F) {  // Latin Extended-A: upper and lower case in pairs
-    if (c == 0x131) return 'I';
-    if (c == 0x17F) return 'S';
-    if (c == 0x130 || c == 0x138 || c == 0x149) return c;
-    bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    return (c % 2 == 0) == oddUpper ? c - 1 : c;
-  }
-  if (c == 0x3C2) return 0x3A3;                              // final sigma
-  if (c >= 0x3B1 && c <= 0x3CB) return c - 32;               // Greek
-  if (c >= 0x430 && c <= 0x44F) return c - 32;               // Cyrillic
-  if (c >= 0x450 && c <= 0x45F) return c - 80;
-  return c;
-}
-
 // Appends the run of ordinary characters at `s[i]` on to `line`, with every invalid byte as
 // U+FFFD; stops at a tab, carriage return or line feed, which it leaves at `s[i]`.
 void appendPlain(std::string& line, std::string_view s, std::size_t& i) {
@@ -117,7 +98,7 @@ std::string upperFirst(std::string_view s) {
   char32_t c = decodeRune(s, n);
   if (s.empty() || (c == kInvalidRune && n == 1)) return std::string(s);
   std::string r;
-  appendRune(r, upperRune(c));
+  appendRune(r, titleRune(c));
   r.append(s.substr(n));
   return r;
 }

@@ -30,7 +30,8 @@ struct progress {
 // Reads `line` (already trimmed) as a progress line; nothing when it is none.
 std::optional<progress> parseProgress(std::string_view line);
 
-// `s` with its first character in upper case (simple mapping); invalid UTF-8 is left alone.
+// `s` with its first character as a sentence's first letter: its title case, which is the
+// upper case but for digraphs and Georgian (simple mapping); invalid UTF-8 is left alone.
 std::string upperFirst(std::string_view s);
 
 // The text after the marker "Setup stopped:" in the last line that holds it, trimmed; empty

@@ -77,6 +77,16 @@ class figuresCleared {
   App& app_;
 };
 
+// Whether the cleaned path `p` is the cleaned folder `root` or lies inside it. Cleaning drops
+// a leading "./", so the current folder holds every relative path that does not climb out.
+bool inside(const std::string& root, const std::string& p) {
+  if (p == root) return true;
+  if (root == ".") {
+    return !isAbsolutePath(p) && p != ".." && !p.starts_with(std::string("..") + pathSeparator());
+  }
+  return p.starts_with(isSeparator(root.back()) ? root : root + pathSeparator());
+}
+
 // Downloads every source in order: 0 when all are in place, else the run's verdict (-2 for a
 // stop, -1 with the reason set for a failed download).
 std::int64_t fetchSources(App& app, const job& j, std::FILE* logf) {
@@ -88,7 +98,7 @@ std::int64_t fetchSources(App& app, const job& j, std::FILE* logf) {
     app.out(fmt::sprintf("Downloading %s (%s)\n", s.Repo, s.Ref), logf);
     const std::string dest = joinPath(j.root, s.Dir);
     // A manifest can come from the network: its folders stay under the root.
-    if (dest != root && !dest.starts_with(root == "/" ? root : root + pathSeparator())) {
+    if (!inside(root, dest)) {
       app.out(s.Dir + ": a folder outside the root\n", logf);
       app.setReason("Could not download " + s.Repo + ": its folder \"" + s.Dir +
                     "\" lies outside the build root.");

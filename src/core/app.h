@@ -4,6 +4,7 @@
 // applies a click to them. Background tasks touch only the fields marked "mu" below, and only
 // while holding `mu`, or hand an action to `ui`, which the next Update runs on the UI thread.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -179,12 +180,14 @@ class App {
   std::string shots;          // UI
   int shotN = 0;              // UI
   std::int64_t shotFrame = -1;  // UI: the tick whose picture was taken (one per tick)
+  std::vector<std::string> staged;  // UI: what the screenshot mode created outside its folder
   bool quitting = false;      // UI
   std::optional<std::vector<entry>> games;  // UI
   std::vector<bool> isBuilt;  // UI
   std::string plat;           // UI
   double scroll = 0;          // UI
   int picking = 0;            // UI
+  std::atomic<bool> dialogOpen{false};  // a folder dialog is up; its task clears it
 
   // A download that receives nothing for this long fails the build.
   std::chrono::milliseconds stallLimit = std::chrono::minutes(2);  // UI
@@ -222,6 +225,12 @@ class App {
   loop Update();
   void Draw(cairo_surface_t* dst);
   void ui(std::function<void()> fn);
+  // Runs a click's or the UI queue's action. A message belongs to the screen it was set on:
+  // an action that moves to another screen without setting one for it (as Cancel does) takes
+  // the old one away.
+  void act(const std::function<void()>& fn);
+  // The message line, placed where no button lies.
+  void drawMessage(cairo_t* dst);
 
   // --- drawing kit ---
   face& getFace(double size, int kind);
@@ -274,8 +283,13 @@ class App {
   // --- folders, play, shortcuts ---
   void chooseGame();
   void chooseRoot();
-  void pickFolder(const std::string& title, std::function<void(const std::string&)> then);
+  // Opens the folder dialog at `inUse` (home when that is no folder); one dialog at a time.
+  void pickFolder(const std::string& title, const std::string& inUse,
+                  std::function<void(const std::string&)> then);
   void play(const std::string& p);
+  // Opens `p` with the desktop's default handler on a background task; a failure comes back
+  // through the UI queue as the message line "Could not open <p>: <reason>".
+  void openOrTell(const std::string& p);
   void desktop();
 
   // --- catalog ---
@@ -285,6 +299,8 @@ class App {
   // --- screenshot mode ---
   void shotScene();
   void saveShot(cairo_surface_t* dst);
+  // Removes what the screenshot mode staged in the temporary folder.
+  void dropStaged();
 };
 
 // Builds the record: fonts parsed, TRELLIC_LAUNCHER=1 set, and the embedded catalog (allGames)

@@ -17,6 +17,7 @@
 #include "host/attention.h"
 #include "host/input.h"
 #include "host/scale.h"
+#include "host/title.h"
 
 namespace trellic {
 
@@ -222,7 +223,7 @@ Status runLoop(App& app, SDL_Window* window) {
     pointer.show(app.handCursor);
     if (app.title != shownTitle) {
       shownTitle = app.title;
-      SDL_SetWindowTitle(window, shownTitle.c_str());
+      setWindowTitle(window, shownTitle);
     }
     askAttention(app, window);
     auto dst = out->begin();
@@ -253,6 +254,7 @@ int runWindow(App& app) {
       SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kLayoutW,
                        kLayoutH, SDL_WINDOW_HIDDEN));
   if (!window) fatal(sdlError("opening the window"));
+  setWindowTitle(window.get(), app.title);
   fitWindow(app, window.get());
   SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowWindow(window.get());

@@ -80,15 +80,16 @@ Status writeFileWhole(const std::string& path, std::string_view data, unsigned m
 Status writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
   std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" +
                     std::to_string(std::random_device{}());
+  // Errors name `path`: the temporary file is ours, the path is what the user knows.
   {
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return sysError("open", tmp, errno);
+    if (fd.get() < 0) return sysError("open", path, errno);
     // Held until the rename: a later start sweeps only unlocked leftovers of dead launchers.
     (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
-    Status st = writeAll(fd.get(), data, tmp);
-    if (st && ::fchmod(fd.get(), mode) != 0) st = sysError("chmod", tmp, errno);
-    if (st && ::fsync(fd.get()) != 0) st = sysError("sync", tmp, errno);
-    if (st && ::close(fd.release()) != 0) st = sysError("close", tmp, errno);
+    Status st = writeAll(fd.get(), data, path);
+    if (st && ::fchmod(fd.get(), mode) != 0) st = sysError("chmod", path, errno);
+    if (st && ::fsync(fd.get()) != 0) st = sysError("sync", path, errno);
+    if (st && ::close(fd.release()) != 0) st = sysError("close", path, errno);
     if (!st) {
       ::unlink(tmp.c_str());
       return st;

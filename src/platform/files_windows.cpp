@@ -20,12 +20,14 @@ DWORD attributesFor(unsigned mode) {
   return readOnly(mode) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
-Result<Handle> openFile(const std::string& path, DWORD access, DWORD disposition,
-                        DWORD attributes) {
+// Errors name `shown`, which is `path` unless the file stands in for another one.
+Result<Handle> openFile(const std::string& path, DWORD access, DWORD disposition, DWORD attributes,
+                        const std::string* shown = nullptr) {
+  const std::string& named = shown ? *shown : path;
   auto w = widePath("open", path);
-  if (!w) return w.error();
+  if (!w) return windowsError("open", named, ERROR_INVALID_PARAMETER);
   Handle h(::CreateFileW(w->c_str(), access, kShareAll, nullptr, disposition, attributes, nullptr));
-  if (!h.valid()) return windowsError("open", path, ::GetLastError());
+  if (!h.valid()) return windowsError("open", named, ::GetLastError());
   return h;
 }
 
@@ -40,12 +42,14 @@ std::string tempNameBeside(const std::string& path) {
          std::to_string(std::random_device{}());
 }
 
-Status writeTemp(const std::string& tmp, std::string_view data) {
-  auto h = openFile(tmp, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+// Writes the temporary file `tmp` that stands in for `path`; errors name `path`, the file the
+// user knows.
+Status writeTemp(const std::string& tmp, const std::string& path, std::string_view data) {
+  auto h = openFile(tmp, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, &path);
   if (!h) return h.error();
-  if (auto st = writeAll(h->get(), data, tmp); !st) return st;
-  if (!::FlushFileBuffers(h->get())) return windowsError("sync", tmp, ::GetLastError());
-  if (!::CloseHandle(h->release())) return windowsError("close", tmp, ::GetLastError());
+  if (auto st = writeAll(h->get(), data, path); !st) return st;
+  if (!::FlushFileBuffers(h->get())) return windowsError("sync", path, ::GetLastError());
+  if (!::CloseHandle(h->release())) return windowsError("close", path, ::GetLastError());
   return {};
 }
 
@@ -91,7 +95,7 @@ Status writeFileAtomic(const std::string& path, std::string_view data, unsigned 
   if (!target) return target.error();
   const std::string tmp = tempNameBeside(path);
   const std::wstring wideTmp = *widePath("rename", tmp);
-  Status st = writeTemp(tmp, data);
+  Status st = writeTemp(tmp, path, data);
   // MoveFileEx with REPLACE_EXISTING swaps the whole file in one step; a read-only target
   // refuses it, so the attribute goes on only after the move.
   if (st && !::MoveFileExW(wideTmp.c_str(), target->c_str(),

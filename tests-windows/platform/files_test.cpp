@@ -75,7 +75,7 @@ TEST(FileErrors, NameTheOperationAndThePathAndWriteNothing) {
     Status st;
     std::string prefix;
   } cases[] = {
-      {"atomic into a missing folder", writeFileAtomic(missing, "x", 0644), "open "},
+      {"atomic into a missing folder", writeFileAtomic(missing, "x", 0644), "open " + missing + ": "},
       {"whole into a missing folder", writeFileWhole(missing, "x", 0644), "open " + missing},
       {"append into a missing folder", appendFile(missing, "x", 0644), "open " + missing},
       {"read of a missing file", readWholeFile(missing).status(), "open " + missing + ": "},

@@ -187,6 +187,11 @@ TEST(Text, TrimSpaceAndUpperFirst) {
       {"\u03c9mega", "\u03a9mega"},
       {"\u0436\u0443\u043a", "\u0416\u0443\u043a"},
       {"\u00ff", "\u0178"},
+      {"\u1ea5y", "\u1ea4y"},                        // Vietnamese
+      {"\u01c6ungla", "\u01c5ungla"},                // a digraph takes its title form, not "\u01c4"
+      {"\u2d00", "\u10a0"},                          // Georgian Nuskhuri to Asomtavruli
+      {"\u10d0\u10e0", "\u10d0\u10e0"},              // Mkhedruli has no capitals in running text
+      {"\u0561\u0575\u0578", "\u0531\u0575\u0578"},  // Armenian
       {"Already", "Already"},
       {"1 disk", "1 disk"},
       {"\xff" "abc", "\xff" "abc"},

@@ -275,6 +275,23 @@ TEST_F(Run, ASourceFolderOutsideTheRootIsRefused) {
   EXPECT_FALSE(fs::exists(buildDir / "args.txt")) << "the setup never ran";
 }
 
+TEST_F(Run, ARelativeRootBuildsAsAnAbsoluteOneDoes) {
+  project("launcher");
+  const fs::path before = fs::current_path();
+  for (const char* relative : {".", "./", "sub/.."}) {
+    const fs::path here = freshDir("relative-root");
+    fs::create_directories(here / "sub");
+    fs::current_path(here);
+    app.st.Root = relative;
+    app.build();
+    runToEnd();
+    fs::current_path(before);
+    EXPECT_EQ(app.scr, scrDone) << relative << ": " << reason();
+    EXPECT_TRUE(fs::exists(here / "demo" / "args.txt")) << relative;
+    EXPECT_EQ(readFile(here / "tools" / "README"), "tools\n") << relative;
+  }
+}
+
 TEST_F(Run, ASetupThatCannotStart) {
   project("launcher");
   app.m.Setup["default"] = {"./no-such-setup", "--yes"};

@@ -39,8 +39,12 @@ struct Picture {
 TEST(ShotsRun, TheLauncherWritesEightPicturesHeadlessAndExits) {
   ASSERT_STREQ(std::getenv("SDL_VIDEODRIVER"), "dummy");
   const fs::path out = testing_support::freshDir("shots") / "pictures";
-  const auto run = testing_support::runProgram({TRELLIC_LAUNCHER_EXE, "-shots", out.string()});
+  const fs::path tmp = testing_support::freshDir("tmp");
+  const auto run = testing_support::runProgram({TRELLIC_LAUNCHER_EXE, "-shots", out.string()},
+                                               {"TMPDIR=" + tmp.string()});
   ASSERT_EQ(run.status, 0) << run.err;
+  // The fake game folder it staged is gone with it.
+  EXPECT_TRUE(fs::is_empty(tmp));
 
   for (int n = 0; n < 8; ++n) {
     const fs::path p = out / ("screen-" + std::to_string(n) + ".png");

@@ -88,6 +88,13 @@ void expectDownloadScene(const std::vector<drawOp>& ops) {
 }
 
 TEST_F(ShotMode, SevenScenesAndTheDownloadOnePictureEachThenTheLoopEnds) {
+  // Tick 1 stages scene 0 in the fake Steam folder made from the first alternatives.
+  f.app->Update();
+  EXPECT_TRUE(fs::is_regular_file(fake / "GRELT.EXE"));
+  EXPECT_FALSE(fs::exists(fake / "GRELT.COM"));
+  EXPECT_TRUE(fs::is_regular_file(fake / "game.DAT"));
+  EXPECT_TRUE(fs::is_regular_file(fake / "GRxx.CFG"));
+  f.draw();
   const ShotRun run = drive(f);
 
   EXPECT_EQ(run.quitTicks.front(), 65);
@@ -100,12 +107,9 @@ TEST_F(ShotMode, SevenScenesAndTheDownloadOnePictureEachThenTheLoopEnds) {
   EXPECT_FALSE(fs::exists(out / shotFile(8)));
   EXPECT_EQ(fs::status(out).permissions() & fs::perms::owner_all, fs::perms::owner_all);
 
-  // Scene 0 found the game in the fake Steam folder made from the first alternatives.
-  EXPECT_TRUE(fs::is_regular_file(fake / "GRELT.EXE"));
-  EXPECT_FALSE(fs::exists(fake / "GRELT.COM"));
-  EXPECT_TRUE(fs::is_regular_file(fake / "game.DAT"));
-  EXPECT_TRUE(fs::is_regular_file(fake / "GRxx.CFG"));
+  // Scene 0 found the game there; the staged folder is gone once the run has ended.
   EXPECT_TRUE(drew(run.saved[0], drawOp::Text, "Found in your Steam library"));
+  EXPECT_FALSE(fs::exists(fs::path(tempDir()) / "SteamLibrary"));
   EXPECT_TRUE(drew(run.saved[0], drawOp::Button, "Choose what to build"));
   EXPECT_TRUE(drew(run.saved[1], drawOp::Text, "Grelt was not found yet"));
   EXPECT_TRUE(drew(run.saved[2], drawOp::Text, "Step 4 of 11:  " + sampleStepText()));
@@ -158,6 +162,26 @@ TEST_F(ShotMode, AnUnwritableFolderUsesUpTheNumbersAndStillEnds) {
   const ShotRun run = drive(f);
   EXPECT_EQ(run.endTick, 66);
   EXPECT_EQ(f.app->shotN, 8);
+}
+
+TEST_F(ShotMode, RemovesOnlyWhatItMadeInTheTemporaryFolder) {
+  // Another program's Steam library is already there, with a file of its own.
+  const fs::path library = fs::path(tempDir()) / "SteamLibrary";
+  testing_support::writeFile(library / "steamapps" / "libraryfolder.vdf", "keep");
+  testing_support::writeFile(fake / "GRxx.CFG", "keep too");
+  drive(f);
+  EXPECT_EQ(testing_support::readFile(library / "steamapps" / "libraryfolder.vdf"), "keep");
+  EXPECT_EQ(testing_support::readFile(fake / "GRxx.CFG"), "keep too");
+  EXPECT_FALSE(fs::exists(fake / "GRELT.EXE"));
+  EXPECT_FALSE(fs::exists(fake / "game.DAT"));
+}
+
+TEST_F(ShotMode, AWindowClosedDuringTheFirstSceneStillRemovesIt) {
+  f.app->Update();
+  ASSERT_TRUE(fs::is_directory(fake));
+  f.app->in.closeRequested = true;
+  EXPECT_EQ(f.app->Update(), loop::terminate);
+  EXPECT_FALSE(fs::exists(fs::path(tempDir()) / "SteamLibrary"));
 }
 
 TEST_F(ShotMode, StagesOnlyOnItsTicks) {
