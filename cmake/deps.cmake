@@ -1,4 +1,17 @@
-# Libraries the launcher links, all from the system's packages.
+# Libraries the launcher links, all from the system's packages; for Windows from the folder that
+# scripts/mingw-deps.sh builds (TRELLIC_MINGW_PREFIX), beside MinGW-w64's own.
+if(MINGW)
+  # The Windows program is one self-contained file: static libraries are taken before import
+  # libraries (libz.a, not libz.dll.a), with the libraries they need in turn.
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+  set(PKG_CONFIG_ARGN --static)
+  if(TRELLIC_MINGW_PREFIX)
+    set(ENV{PKG_CONFIG_LIBDIR}
+        "${TRELLIC_MINGW_PREFIX}/lib/pkgconfig:${TRELLIC_MINGW_PREFIX}/share/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
+    set(ENV{PKG_CONFIG_PATH} "")
+    list(APPEND CMAKE_PREFIX_PATH "${TRELLIC_MINGW_PREFIX}")
+  endif()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(TRELLIC_PKGS REQUIRED IMPORTED_TARGET
