@@ -10,8 +10,9 @@
 # compiler's version: a second run finds it and costs nothing, and any change to the recipe
 # builds a new one beside it. The libraries are built in a temporary folder and installed into
 # <key>.tmp, which is renamed to <key> only when everything is in place, so an interrupted run
-# never leaves a prefix that looks complete. Messages go to stderr, each library's build output
-# to a log in the temporary folder, which is kept when a step fails.
+# never leaves a prefix that looks complete (the next run goes on from the first library not
+# yet installed). Messages go to stderr, each library's build output to a log in the temporary
+# folder, which is kept when a step fails.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 script="$here/$(basename "${BASH_SOURCE[0]}")"
@@ -150,6 +151,15 @@ fetch_source() {
   die "$pkg: the mirror serves no version of its source package"
 }
 
+# The pins in the form fetch_source prints what it took.
+pinned_sources() {
+  local pkg version form
+  while read -r pkg version form; do
+    [ -n "$pkg" ] || continue
+    echo "$pkg $version${form:+ $form}"
+  done <<<"$PINS"
+}
+
 fetch_sources() {
   local pkg version form
   while read -r pkg version form; do
@@ -259,7 +269,8 @@ build_harfbuzz() {
 
 # Debian's patches change configure.ac and Makefile.am; the generated files that come with the
 # sources are marked newer so that make does not try to run the autotools again. Only the
-# library itself (src/) is built.
+# library itself (src/) is built. The Win32 font backend stays: Cairo's Windows file helpers
+# need its text conversions. CAIRO_WIN32_STATIC_BUILD leaves out the DLL entry point.
 build_cairo() {
   local src="$work/src/cairo" build="$work/build/cairo" now
   now=$(date +%s)
@@ -269,12 +280,12 @@ build_cairo() {
   (
     cd "$build"
     step cairo "$src/configure" --host=$host --prefix="$stage" --enable-static --disable-shared \
-      --enable-ft --disable-fc --enable-png --disable-win32 --disable-win32-font \
+      --enable-ft --disable-fc --enable-png --enable-win32 --enable-win32-font \
       --disable-xlib --disable-xlib-xrender --disable-xcb --disable-xlib-xcb --disable-xcb-shm \
       --disable-quartz --disable-script --disable-ps --disable-pdf --disable-svg \
       --disable-gobject --disable-trace --disable-interpreter --disable-symbol-lookup \
       --disable-full-testing --disable-valgrind --disable-gtk-doc --without-x \
-      CFLAGS="-O2" CPPFLAGS="-I$mingw_root/include" LDFLAGS="-L$mingw_root/lib"
+      CFLAGS="-O2" CPPFLAGS="-I$mingw_root/include -DCAIRO_WIN32_STATIC_BUILD" LDFLAGS="-L$mingw_root/lib"
     step cairo make -C src -j "$jobs"
     step cairo make -C src install
   )
@@ -297,7 +308,7 @@ build_curl() {
   cmake_lib curl -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF \
     -DCURL_USE_LIBPSL=OFF -DCURL_USE_GSSAPI=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF \
-    -DUSE_WIN32_IDN=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_ZLIB=OFF -DCURL_DISABLE_LDAP=ON \
+    -DUSE_WIN32_IDN=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_ZLIB=ON -DCURL_DISABLE_LDAP=ON \
     -DCURL_DISABLE_LDAPS=ON
 }
 
@@ -346,15 +357,22 @@ build_all() {
   export PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig:$stage/share/pkgconfig:$mingw_root/lib/pkgconfig"
   export PKG_CONFIG_PATH=""
   local lib start
+  mkdir -p "$stage/.built"
   for lib in libpng pixman freetype harfbuzz cairo sdl2 libzip curl fmt nlohmann_json; do
+    if [ -f "$stage/.built/$lib" ]; then
+      say "$lib was built by an earlier run"
+      continue
+    fi
     start=$SECONDS
     say "building $lib"
     "build_$lib"
+    touch "$stage/.built/$lib"
     say "built $lib in $((SECONDS - start)) s"
   done
   mend_pkg_config
   verify_prefix
   relocate
+  rm -rf "$stage/.built"
   echo "$sources" >"$stage/sources.txt"
 }
 
@@ -370,7 +388,7 @@ main() {
   command -v "$CC" >/dev/null || die "$CC is missing (scripts/deps-windows.txt)"
 
   local pinned_key
-  pinned_key=$(prefix_key "$PINS")
+  pinned_key=$(prefix_key "$(pinned_sources)")
   if [ -d "$cache_root/$pinned_key" ]; then
     echo "$cache_root/$pinned_key"
     return
@@ -397,8 +415,9 @@ main() {
   key=$(prefix_key "$sources")
   prefix="$cache_root/$key"
   if [ ! -d "$prefix" ]; then
+    # A run that stopped half way left its libraries in <key>.tmp, each marked once installed:
+    # this run goes on from the first one that is not.
     stage="$prefix.tmp"
-    rm -rf "$stage"
     mkdir -p "$stage"
     build_all "$sources"
     mv -T "$stage" "$prefix"

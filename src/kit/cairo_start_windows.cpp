@@ -1,12 +1,13 @@
-#include "kit/cairo_start.h"
+#include <cairo.h>
 
-// Cairo's own set-up of its locks (critical sections), which its DLL entry point runs when
-// Cairo is a DLL. Linked statically there is no entry point to run it, and the first font
-// lookup waits forever on a lock that was never set up.
-extern "C" void _cairo_mutex_initialize(void);
+#include "kit/cairo_start.h"
 
 namespace trellic {
 
-void startCairo() { _cairo_mutex_initialize(); }
+// Cairo's locks on Windows are critical sections that must be set up before use. A Cairo DLL
+// does that in its entry point; linked statically there is no entry point, and the first font
+// lookup waits forever on a lock that was never set up. Making a surface runs the same set-up
+// (and works the same with a Cairo DLL).
+void startCairo() { cairo_surface_destroy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)); }
 
 }  // namespace trellic
