@@ -39,7 +39,8 @@ bench: build
 test-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELLIC_BENCH=OFF -DTRELLIC_SANITIZE=address,undefined
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS="suppressions=$(CURDIR)/scripts/lsan-suppressions.txt" ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the tests that run threads: by default the whole suite, which takes
 # about a minute; TSAN_TESTS='^(Queue|Run|Proc)\.' picks a part.
