@@ -188,7 +188,7 @@ void App::out(std::string_view s, std::FILE* logf) {
       lines.emplace_back();
     }
   }
-  if (lines.size() > maxLines) lines.erase(lines.begin(), lines.end() - maxLines);
+  while (lines.size() > maxLines) lines.pop_front();
 }
 
 }  // namespace trellic

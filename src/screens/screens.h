@@ -75,7 +75,7 @@ double panelTop(size_t reasonLines);
 
 // The 12 newest lines that hold more than white space, oldest first, trailing blanks removed.
 inline constexpr size_t tailRows = 12;
-std::vector<std::string> logTail(const std::vector<std::string>& lines);
+std::vector<std::string> logTail(const outputLines& lines);
 
 // --- screenshot mode ---
 

@@ -68,7 +68,8 @@ void App::shotScene() {
   }
   std::lock_guard<std::mutex> lock(mu);
   start = std::chrono::system_clock::now() - sampleElapsed;
-  lines = sampleLines();
+  const auto sample = sampleLines();
+  lines.assign(sample.begin(), sample.end());
   step = sampleStep;
   steps = sampleSteps;
   stepText = sampleStepText();

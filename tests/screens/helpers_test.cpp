@@ -67,7 +67,7 @@ TEST(FailLayout, PanelTopFollowsTheReasonLines) {
 }
 
 TEST(FailLayout, TailKeepsTheTwelveNewestNonBlankLinesInOrder) {
-  std::vector<std::string> lines;
+  outputLines lines;
   for (int i = 0; i < 20; ++i) {
     lines.push_back("line " + std::to_string(i) + "   ");
     lines.push_back(i % 2 ? "" : " \t ");
