@@ -8,7 +8,7 @@
 namespace trellic {
 
 Result<logFile> createLog(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return sysError("open", path, errno);
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {

@@ -4,6 +4,7 @@
 // applies a click to them. Background tasks touch only the fields marked "mu" below, and only
 // while holding `mu`, or hand an action to `ui`, which the next Update runs on the UI thread.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,10 +42,12 @@ struct irect {
   bool operator==(const irect&) const = default;
 };
 
-// A click target: its area and its action.
+// A click target: its area and its action, and for a project of the picker's list its place
+// among the projects shown (-1 for any other target), which the arrow keys walk.
 struct hit {
   irect r;
   std::function<void()> fn;
+  int listItem = -1;
 };
 
 // The saved state of one game project.
@@ -61,12 +65,27 @@ struct entry {
   std::string Platform;
 };
 
+// The keys the launcher answers to; `text` is typed text (letters, digits, blanks).
+enum class key {
+  tab, enter, space, escape, up, down, left, right, pageUp, pageDown, home, end, text
+};
+
+// One key press of a tick, or one piece of typed text.
+struct keyPress {
+  key k = key::text;
+  bool shift = false;   // Shift was held
+  bool repeat = false;  // the key is held down and repeats
+  std::string text;     // for `key::text`, in UTF-8
+};
+
 // What the window host tells the record each tick.
 struct input {
   double px = 0, py = 0;       // pointer position in device pixels
   bool pressed = false;        // the left button went down in this tick
   double wheelY = 0;           // vertical wheel movement in this tick (notches, up positive)
   bool closeRequested = false; // the user asked to close the window
+  bool focused = true;         // the window has the keyboard focus
+  std::vector<keyPress> keys;  // in the order they came
 };
 
 // What Update asks of the window host.
@@ -75,9 +94,10 @@ enum class loop { running, terminate };
 // One drawing call as the kit saw it; recorded only when `rec` is set (tests, benchmarks).
 // A button or card is recorded first, then the round and text calls it is made of. A button
 // records its label's size and font and its fill colour (hover and disabled included); a dot
-// records r = 5; a line records its end point in w, h and its stroke width in r.
+// records r = 5; a line records its end point in w, h and its stroke width in r; a ring (an
+// outlined rounded rectangle) records its stroke width in size.
 struct drawOp {
-  enum kind { Text, Rect, Round, Dot, Button, Card, Line } k = Text;
+  enum kind { Text, Rect, Round, Dot, Button, Card, Line, Ring } k = Text;
   std::string s;
   double x = 0, y = 0, w = 0, h = 0, r = 0, size = 0;
   int font = 0;
@@ -92,6 +112,18 @@ struct job {
   std::string dir;
   std::vector<source> srcs;
   std::vector<std::string> argv;
+  std::chrono::milliseconds stall{0};  // a download without a byte for this long fails
+};
+
+// The source download under way, as the work screen's step line tells it.
+struct fetchFigures {
+  std::string repo;
+  int n = 0, of = 0;                  // source n of `of`; `of` is 0 while none downloads
+  std::int64_t got = 0, total = -1;   // bytes of its archive; `total` -1 while unknown
+  double rate = 0;                    // bytes a second of late; 0 while unknown
+  std::chrono::milliseconds quiet{0}; // since the server last sent anything
+  std::int64_t files = 0, fileCount = 0;  // while the archive unpacks (`fileCount` > 0)
+  bool operator==(const fetchFigures&) const = default;
 };
 
 struct fontSrc;  // a parsed font (kit)
@@ -135,6 +167,10 @@ class App {
   outputLines lines{""};                                       // mu
   std::int64_t step = 0, steps = 0;                            // mu
   std::string stepText;                                        // mu
+  fetchFigures fetching;                                       // mu
+  // When the setup last printed something; none before it starts.
+  std::optional<std::chrono::steady_clock::time_point> lastOutput;  // mu
+  std::uint64_t linesGone = 0;  // mu: entries dropped from the front of `lines` in this run
   std::chrono::system_clock::time_point start;                 // mu
   std::shared_ptr<term::Proc> proc;                            // mu
   std::function<void()> stop;                                  // mu
@@ -149,21 +185,42 @@ class App {
   std::string shots;          // UI
   int shotN = 0;              // UI
   std::int64_t shotFrame = -1;  // UI: the tick whose picture was taken (one per tick)
+  std::vector<std::string> staged;  // UI: what the screenshot mode created outside its folder
   bool quitting = false;      // UI
   std::optional<std::vector<entry>> games;  // UI
   std::vector<bool> isBuilt;  // UI
   std::string plat;           // UI
   double scroll = 0;          // UI
   int picking = 0;            // UI
+  std::atomic<bool> dialogOpen{false};  // a folder dialog is up; its task clears it
+
+  // A download that receives nothing for this long fails the build.
+  std::chrono::milliseconds stallLimit = std::chrono::minutes(2);  // UI
+  // The keyboard: the focused target's index in `hits` (-1 for none) and the screen it belongs
+  // to; whether its ring shows (a key was used since the last click); the picker's project that
+  // the arrow keys start from (a place among those shown, -1 for none); the letters typed to
+  // find a project and the tick of the last one.
+  int focus = -1;             // UI
+  screen focusScreen = scrStart;  // UI
+  bool showRing = false;      // UI
+  int listFocus = -1;         // UI
+  std::string typed;          // UI
+  std::int64_t typedFrame = 0;  // UI
+  // The output pane scrolled back: the first row shown, counted from the first line of the run
+  // (`linesGone` included); none while it follows the newest lines.
+  std::optional<std::uint64_t> detailTop;  // UI
 
   // Window state the host applies after each Update (the core never calls the window library).
   std::string title;          // UI: the window title
   bool handCursor = false;    // UI: show the pointing hand
+  bool attention = false;     // UI: ask once for the user's attention (a build ended unseen)
   input in;                   // UI: this tick's input, set by the host before Update
   std::vector<drawOp>* rec = nullptr;  // UI: when set, the kit records its calls here
 
   // --- saved state and manifest (core) ---
   void load(const manifest& mf);
+  // Says on the message line when the project's newest build log never got its closing line.
+  void noticeUnfinishedBuild();
   std::string repoDir() const;
   void save() const;
   void findLaunchers();
@@ -173,17 +230,25 @@ class App {
   loop Update();
   void Draw(cairo_surface_t* dst);
   void ui(std::function<void()> fn);
+  // Runs a click's or the UI queue's action. A message belongs to the screen it was set on:
+  // an action that moves to another screen without setting one for it (as Cancel does) takes
+  // the old one away.
+  void act(const std::function<void()>& fn);
+  // The message line, placed where no button lies.
+  void drawMessage(cairo_t* dst);
 
   // --- drawing kit ---
   face& getFace(double size, int kind);
   void text(cairo_t* dst, const std::string& s, double x, double y, double size, int kind, color c);
   double width(const std::string& s, double size, int kind);
   std::vector<std::string> wrap(const std::string& s, double size, int kind, double w);
-  std::string fit(const std::string& s, double size, int kind, double w);
+  std::string fit(std::string_view s, double size, int kind, double w);
   void rect(cairo_t* dst, double x, double y, double w, double h, color c);
   void round(cairo_t* dst, double x, double y, double w, double h, double r, color c);
   void dot(cairo_t* dst, double x, double y, color c);
   void line(cairo_t* dst, double x0, double y0, double x1, double y1, double w, color c);
+  // The outline of a rounded rectangle, the stroke `w` wide and centred on the edge.
+  void ring(cairo_t* dst, double x, double y, double wd, double h, double r, double w, color c);
   void button(cairo_t* dst, double x, double y, double w, double h, const std::string& label,
               bool primary, bool on, std::function<void()> fn);
   void card(cairo_t* dst, double y, double h, const std::string& label);
@@ -196,6 +261,16 @@ class App {
   void drawFail(cairo_t* dst);
   void drawPick(cairo_t* dst);
   void toggle(const std::string& id);
+  // The picker's projects shown on the current tab, as indexes into `games`.
+  std::vector<size_t> shownGames() const;
+
+  // --- keyboard ---
+  // Applies this tick's keys to the targets of the last Draw.
+  void keys();
+  // The focus ring around the focused target of this Draw, once a key was used.
+  void drawFocus(cairo_t* dst);
+  // Moves the work screen's output pane `rows` back towards older lines (forward when negative).
+  void scrollDetails(int rows);
 
   // --- build runner ---
   void build();
@@ -205,14 +280,21 @@ class App {
   // Takes over `logf` and closes it.
   void finish(std::int64_t code, std::FILE* logf);
   void cancel();
+  // Waits until no build task runs, `limit` at most; true when none does.
+  bool awaitRunEnd(std::chrono::milliseconds limit);
   void setReason(const std::string& s);
   void out(std::string_view s, std::FILE* logf);
 
   // --- folders, play, shortcuts ---
   void chooseGame();
   void chooseRoot();
-  void pickFolder(const std::string& title, std::function<void(const std::string&)> then);
+  // Opens the folder dialog at `inUse` (home when that is no folder); one dialog at a time.
+  void pickFolder(const std::string& title, const std::string& inUse,
+                  std::function<void(const std::string&)> then);
   void play(const std::string& p);
+  // Opens `p` with the desktop's default handler on a background task; a failure comes back
+  // through the UI queue as the message line "Could not open <p>: <reason>".
+  void openOrTell(const std::string& p);
   void desktop();
 
   // --- catalog ---
@@ -222,6 +304,8 @@ class App {
   // --- screenshot mode ---
   void shotScene();
   void saveShot(cairo_surface_t* dst);
+  // Removes what the screenshot mode staged in the temporary folder.
+  void dropStaged();
 };
 
 // Builds the record: fonts parsed, TRELLIC_LAUNCHER=1 set, and the embedded catalog (allGames)

@@ -1,6 +1,16 @@
 #include "core/utf8.h"
 
+#include <utf8proc.h>
+
 namespace trellic {
+
+char32_t lowerRune(char32_t c) {
+  return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+}
+
+char32_t titleRune(char32_t c) {
+  return static_cast<char32_t>(utf8proc_totitle(static_cast<utf8proc_int32_t>(c)));
+}
 
 char32_t decodeRune(std::string_view s, size_t& len) {
   len = 1;

@@ -19,6 +19,12 @@ void appendRune(std::string& out, char32_t c);
 std::u32string toRunes(std::string_view s);
 std::string fromRunes(std::u32string_view r);
 
+// Unicode's simple case mappings of one code point (utf8proc's tables); a code point without
+// a mapping is returned as it is. The title case is the form of a sentence's first letter:
+// "ǆ" becomes "ǅ", and Georgian letters keep their form.
+char32_t lowerRune(char32_t c);
+char32_t titleRune(char32_t c);
+
 // White space: ASCII space and controls, NEL, no-break space and the Unicode space separators.
 bool isSpaceRune(char32_t c);
 

@@ -31,9 +31,9 @@ bool onPath(const std::string& name) {
 
 // GNOME's dialog first, KDE's when it is missing; with neither the command fails to start,
 // which the caller treats like a cancel.
-term::Cmd folderDialog(const std::string& title) {
-  if (!onPath("zenity") && onPath("kdialog")) return kdialogPicker(title, term::Environ());
-  return zenityPicker(title, term::Environ());
+term::Cmd folderDialog(const std::string& title, const std::string& start) {
+  if (!onPath("zenity") && onPath("kdialog")) return kdialogPicker(title, start, term::Environ());
+  return zenityPicker(title, start, term::Environ());
 }
 
 std::string dialogReply(std::string_view reply) {

@@ -14,8 +14,10 @@
 #include "core/fatal.h"
 #include "core/stamps.h"
 #include "fetch/fetch.h"
+#include "host/attention.h"
 #include "host/input.h"
 #include "host/scale.h"
+#include "host/title.h"
 
 namespace trellic {
 
@@ -213,6 +215,7 @@ Status runLoop(App& app, SDL_Window* window) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) collector.event(e);
     app.in = collector.take();
+    app.in.focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     fitWindow(app, window);
     loop verdict = loop::running;
     guarded([&] { verdict = app.Update(); });
@@ -220,8 +223,9 @@ Status runLoop(App& app, SDL_Window* window) {
     pointer.show(app.handCursor);
     if (app.title != shownTitle) {
       shownTitle = app.title;
-      SDL_SetWindowTitle(window, shownTitle.c_str());
+      setWindowTitle(window, shownTitle);
     }
+    askAttention(app, window);
     auto dst = out->begin();
     if (!dst) return dst.error();
     guarded([&] { app.Draw(*dst); });
@@ -250,6 +254,7 @@ int runWindow(App& app) {
       SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kLayoutW,
                        kLayoutH, SDL_WINDOW_HIDDEN));
   if (!window) fatal(sdlError("opening the window"));
+  setWindowTitle(window.get(), app.title);
   fitWindow(app, window.get());
   SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowWindow(window.get());

@@ -120,6 +120,24 @@ void App::line(cairo_t* dst, double x0, double y0, double x1, double y1, double 
   cairo_stroke(dst);
 }
 
+void App::ring(cairo_t* dst, double x, double y, double wd, double h, double r, double w,
+                color c) {
+  if (rec)
+    rec->push_back(
+        {.k = drawOp::Ring, .s = {}, .x = x, .y = y, .w = wd, .h = h, .r = r, .size = w, .c = c});
+  const double d = std::max(0.0, std::min({r, h / 2, wd / 2}));
+  constexpr double quarter = std::numbers::pi / 2;
+  cairo_new_sub_path(dst);
+  cairo_arc(dst, narrow((x + wd - d) * k), narrow((y + d) * k), narrow(d * k), -quarter, 0);
+  cairo_arc(dst, narrow((x + wd - d) * k), narrow((y + h - d) * k), narrow(d * k), 0, quarter);
+  cairo_arc(dst, narrow((x + d) * k), narrow((y + h - d) * k), narrow(d * k), quarter, 2 * quarter);
+  cairo_arc(dst, narrow((x + d) * k), narrow((y + d) * k), narrow(d * k), 2 * quarter, 3 * quarter);
+  cairo_close_path(dst);
+  cairo_set_line_width(dst, narrow(w * k));
+  setColor(dst, c);
+  cairo_stroke(dst);
+}
+
 void App::button(cairo_t* dst, double x, double y, double w, double h, const std::string& label,
                  bool primary, bool on, std::function<void()> fn) {
   const color base = primary ? accent : edge;

@@ -1,5 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,19 @@ class Fd {
   int fd_;
 };
 
+// Opens `path` without ever waiting: a pipe with no writer or reader at the other end, or a
+// device, would hold the open (and the launcher's start) for good. Only a regular file is
+// accepted.
+Result<int> openRegular(const std::string& path, int flags, unsigned mode = 0) {
+  Fd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode));
+  // ENXIO: a pipe that nobody reads.
+  if (fd.get() < 0 && errno == ENXIO) return Error("open " + path + ": not a regular file");
+  if (fd.get() < 0) return sysError("open", path, errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return sysError("stat", path, errno);
+  if (!S_ISREG(st.st_mode)) return Error("open " + path + ": not a regular file");
+  return fd.release();
+}
 
 }  // namespace
 
@@ -45,8 +60,9 @@ Error sysError(const std::string& op, const std::string& path, int code) {
 }
 
 Status appendFile(const std::string& path, std::string_view data, unsigned mode) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode));
-  if (fd.get() < 0) return sysError("open", path, errno);
+  auto opened = openRegular(path, O_WRONLY | O_APPEND | O_CREAT, mode);
+  if (!opened) return opened.error();
+  Fd fd(*opened);
   // One write call per entry keeps entries from different threads apart.
   ssize_t n = ::write(fd.get(), data.data(), data.size());
   if (n < 0) return sysError("write", path, errno);
@@ -64,13 +80,16 @@ Status writeFileWhole(const std::string& path, std::string_view data, unsigned m
 Status writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
   std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" +
                     std::to_string(std::random_device{}());
+  // Errors name `path`: the temporary file is ours, the path is what the user knows.
   {
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return sysError("open", tmp, errno);
-    Status st = writeAll(fd.get(), data, tmp);
-    if (st && ::fchmod(fd.get(), mode) != 0) st = sysError("chmod", tmp, errno);
-    if (st && ::fsync(fd.get()) != 0) st = sysError("sync", tmp, errno);
-    if (st && ::close(fd.release()) != 0) st = sysError("close", tmp, errno);
+    if (fd.get() < 0) return sysError("open", path, errno);
+    // Held until the rename: a later start sweeps only unlocked leftovers of dead launchers.
+    (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
+    Status st = writeAll(fd.get(), data, path);
+    if (st && ::fchmod(fd.get(), mode) != 0) st = sysError("chmod", path, errno);
+    if (st && ::fsync(fd.get()) != 0) st = sysError("sync", path, errno);
+    if (st && ::close(fd.release()) != 0) st = sysError("close", path, errno);
     if (!st) {
       ::unlink(tmp.c_str());
       return st;
@@ -102,8 +121,9 @@ Status makeDirs(const std::string& path, unsigned mode) {
 }
 
 Result<std::string> readWholeFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return sysError("open", path, errno);
+  auto opened = openRegular(path, O_RDONLY);
+  if (!opened) return opened.error();
+  Fd fd(*opened);
   std::string out;
   char buf[65536];
   for (;;) {
@@ -128,6 +148,14 @@ Status writeAll(int fd, std::string_view data, const std::string& path) {
     data.remove_prefix(static_cast<size_t>(n));
   }
   return {};
+}
+
+bool removeIfAbandoned(const std::string& path, long pid) {
+  // EPERM: the process runs under another user.
+  if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return false;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  return ::unlink(path.c_str()) == 0;
 }
 
 }  // namespace trellic

@@ -20,21 +20,40 @@ DWORD attributesFor(unsigned mode) {
   return readOnly(mode) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
-// The wide form of a path, or the error "<op> <path>: invalid argument".
-Result<std::wstring> widePath(const std::string& op, const std::string& path) {
-  auto w = toWide(path);
-  if (!w) return windowsError(op, path, ERROR_INVALID_PARAMETER);
-  return w;
-}
-
-Result<Handle> openFile(const std::string& path, DWORD access, DWORD disposition,
-                        DWORD attributes) {
+// Errors name `shown`, which is `path` unless the file stands in for another one.
+Result<Handle> openFile(const std::string& path, DWORD access, DWORD disposition, DWORD attributes,
+                        const std::string* shown = nullptr) {
+  const std::string& named = shown ? *shown : path;
   auto w = widePath("open", path);
-  if (!w) return w.error();
+  if (!w) return windowsError("open", named, ERROR_INVALID_PARAMETER);
   Handle h(::CreateFileW(w->c_str(), access, kShareAll, nullptr, disposition, attributes, nullptr));
-  if (!h.valid()) return windowsError("open", path, ::GetLastError());
+  if (!h.valid()) return windowsError("open", named, ::GetLastError());
   return h;
 }
+
+// Asked through the wide form, which may be too long for the standard library's calls.
+bool folderAt(const std::wstring& path) {
+  DWORD a = ::GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string tempNameBeside(const std::string& path) {
+  return path + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" +
+         std::to_string(std::random_device{}());
+}
+
+// Writes the temporary file `tmp` that stands in for `path`; errors name `path`, the file the
+// user knows.
+Status writeTemp(const std::string& tmp, const std::string& path, std::string_view data) {
+  auto h = openFile(tmp, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, &path);
+  if (!h) return h.error();
+  if (auto st = writeAll(h->get(), data, path); !st) return st;
+  if (!::FlushFileBuffers(h->get())) return windowsError("sync", path, ::GetLastError());
+  if (!::CloseHandle(h->release())) return windowsError("close", path, ::GetLastError());
+  return {};
+}
+
+}  // namespace
 
 Status writeAll(HANDLE h, std::string_view data, const std::string& path) {
   while (!data.empty()) {
@@ -47,22 +66,6 @@ Status writeAll(HANDLE h, std::string_view data, const std::string& path) {
   }
   return {};
 }
-
-std::string tempNameBeside(const std::string& path) {
-  return path + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" +
-         std::to_string(std::random_device{}());
-}
-
-Status writeTemp(const std::string& tmp, std::string_view data) {
-  auto h = openFile(tmp, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-  if (!h) return h.error();
-  if (auto st = writeAll(h->get(), data, tmp); !st) return st;
-  if (!::FlushFileBuffers(h->get())) return windowsError("sync", tmp, ::GetLastError());
-  if (!::CloseHandle(h->release())) return windowsError("close", tmp, ::GetLastError());
-  return {};
-}
-
-}  // namespace
 
 Error sysError(const std::string& op, const std::string& path, int code) {
   return windowsError(op, path, static_cast<DWORD>(code));
@@ -91,8 +94,8 @@ Status writeFileAtomic(const std::string& path, std::string_view data, unsigned 
   auto target = widePath("rename", path);
   if (!target) return target.error();
   const std::string tmp = tempNameBeside(path);
-  const std::wstring wideTmp = *toWide(tmp);
-  Status st = writeTemp(tmp, data);
+  const std::wstring wideTmp = *widePath("rename", tmp);
+  Status st = writeTemp(tmp, path, data);
   // MoveFileEx with REPLACE_EXISTING swaps the whole file in one step; a read-only target
   // refuses it, so the attribute goes on only after the move.
   if (st && !::MoveFileExW(wideTmp.c_str(), target->c_str(),
@@ -122,24 +125,28 @@ Status setMode(const std::string& path, unsigned mode) {
 
 Status makeDirs(const std::string& path, unsigned mode) {
   std::string p = cleanPath(path);
-  if (isDir(p)) return {};
   auto w = widePath("mkdir", p);
   if (!w) return w.error();
+  if (folderAt(*w)) return {};
   std::string parent = dirName(p);
-  if (parent != p && !isDir(parent)) {
+  if (parent != p) {
     if (auto st = makeDirs(parent, mode); !st) return st;
   }
   if (!::CreateDirectoryW(w->c_str(), nullptr)) {
     DWORD e = ::GetLastError();
     if (e != ERROR_ALREADY_EXISTS) return windowsError("mkdir", p, e);
   }
-  if (!isDir(p)) return windowsError("mkdir", p, ERROR_DIRECTORY);
+  if (!folderAt(*w)) return windowsError("mkdir", p, ERROR_DIRECTORY);
   return {};
 }
 
 Result<std::string> readWholeFile(const std::string& path) {
   auto h = openFile(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (!h) return h.error();
+  // A named pipe or a device ("\\.\pipe\x", "CON") would hold the read for good.
+  if (::GetFileType(h->get()) != FILE_TYPE_DISK) {
+    return Error("open " + path + ": not a regular file");
+  }
   std::string out;
   char buf[65536];
   for (;;) {
@@ -151,6 +158,19 @@ Result<std::string> readWholeFile(const std::string& path) {
     out.append(buf, n);
   }
   return out;
+}
+
+bool removeIfAbandoned(const std::string& path, long pid) {
+  if (pid <= 0) return false;
+  Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+  if (process.valid()) {
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE) return false;
+  } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
+    return false;  // it exists, but this user may not look at it
+  }
+  auto w = toWide(path);
+  return w && ::DeleteFileW(w->c_str());
 }
 
 }  // namespace trellic

@@ -18,6 +18,15 @@ Result<std::wstring> toWide(std::string_view utf8);
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string fromWide(std::wstring_view utf16);
 
+// The wide form of a file path for the file functions: a path too long for their plain form
+// becomes the full path behind "\\?\" (folded to backslashes, "." and ".." resolved), which
+// lifts the limit of MAX_PATH characters. A NUL in the path is the error "<op> <path>: <the
+// system's text for an invalid parameter>".
+Result<std::wstring> widePath(const std::string& op, const std::string& path);
+
+// Writes the whole of `data` at the handle's position; errors name "write" and `path`.
+Status writeAll(HANDLE h, std::string_view data, const std::string& path);
+
 // The system's message for a Windows error code, first letter in lower case, no final full
 // stop ("access is denied"); "error 1234" when the system has none.
 std::string systemMessage(DWORD code);

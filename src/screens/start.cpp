@@ -1,7 +1,6 @@
 #include <string>
 
 #include "core/app.h"
-#include "platform/shell.h"
 #include "screens/screens.h"
 
 namespace trellic {
@@ -24,7 +23,7 @@ void App::drawStart(cairo_t* dst) {
   if (!isFound && isGetLink(m.Game.Get)) {
     button(dst, 674, 136, 170, 40, "Choose folder…", false, true, chooseFolder);
     button(dst, 674, 184, 170, 40, "Where to get it…", false, true,
-           [link = m.Game.Get] { open(link); });
+           [this, link = m.Game.Get] { openOrTell(link); });
   } else {
     button(dst, 674, 162, 170, 40, "Choose folder…", false, true, chooseFolder);
   }

@@ -40,7 +40,9 @@ class Proc {
   // Blocks until the child has been released, closes both streams, returns the exit code:
   // never negative (a child ended by signal N gives 128 + N elsewhere than Windows).
   std::int64_t Wait();
-  // Stops the child and every process in its group at once; does nothing after its exit.
+  // Stops the child and every process in its group at once, and on Linux every descendant
+  // besides (also one that left the group or the session); does nothing after its exit, so
+  // what the child leaves running when it ends on its own stays.
   void Kill();
 
   std::int64_t Pid = 0;

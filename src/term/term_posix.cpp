@@ -1,5 +1,7 @@
 // The terminal host on Linux and macOS: the child runs on a pseudo terminal as the leader of a
-// session and process group of its own, so that one signal to the group stops its whole tree.
+// session and process group of its own, so that one signal to the group stops its whole tree;
+// on Linux it also adopts its orphans, and Kill ends every descendant, also those that left
+// the group or the session.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +26,7 @@
 
 #include "term/pty_posix.h"
 #include "term/term.h"
+#include "term/tree_posix.h"
 
 extern char** environ;
 
@@ -174,6 +177,7 @@ struct Plan {
   int in = -1, out = -1, err = -1;                // the child's standard streams
   bool newSession = false;
   int terminal = -1;  // with newSession: becomes the controlling terminal
+  bool adopt = false; // keeps the descendants in its tree where the system can (the setup)
 };
 
 // What the child sends back when it could not become the program.
@@ -201,6 +205,7 @@ struct Failure {
     if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
   }
   if (plan.newSession) ::setsid();
+  if (plan.adopt) sys::adoptOrphans();
   if (plan.terminal >= 0 && ::ioctl(plan.terminal, TIOCSCTTY, 0) != 0) failInChild(report, 2);
   // Lift the sources above the standard numbers first, so no dup2 overwrites a later source.
   int src[3] = {plan.in, plan.out, plan.err};
@@ -402,6 +407,8 @@ void Proc::Kill() {
   Child& c = *impl_->child;
   std::lock_guard<std::mutex> lock(c.mu);
   if (c.ended) return;
+  // The tree first, while the unreaped child still holds its descendants; then its group.
+  sys::killDescendants(c.pid);
   ::kill(-c.pid, SIGKILL);
 }
 
@@ -421,6 +428,7 @@ Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& n
   plan.in = plan.out = plan.err = term->slave.get();
   plan.newSession = true;
   plan.terminal = term->slave.get();
+  plan.adopt = true;
   auto pid = launch(plan);
   if (!pid) return pid.error();
   // Only the child holds the terminal now, so the output ends when its last holder closes it.

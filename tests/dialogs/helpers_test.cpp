@@ -16,6 +16,7 @@ TEST(Slug, KeepsLettersAndDigitsAndJoinsTheRestWithOneHyphen) {
       {"Grelt (trellic) 3DS", "grelt-trellic-3ds"},
       {"--Grelt__2--", "grelt-2"},
       {"Größe Welt", "gr-e-welt"},
+      {"\u0130ZM\u0130R \u212aarte", "izmir-karte"},  // capitals whose small form is a-z
       {"+++ ()", ""},
       {"", ""},
   };
@@ -126,12 +127,17 @@ TEST(Commands, TheWindowsDialogAndShortcutScriptsGetTheirVariablesLast) {
 
 TEST(Commands, DialogTitlesStayOneWordEach) {
   const std::string title = "--help; $(rm -rf /) \"x\"";
-  term::Cmd z = zenityPicker(title, {});
+  term::Cmd z = zenityPicker(title, "", {});
   EXPECT_EQ(z.args,
             (std::vector<std::string>{"--file-selection", "--directory", "--title=" + title}));
-  term::Cmd k = kdialogPicker(title, {});
+  term::Cmd k = kdialogPicker(title, "", {});
   EXPECT_EQ(k.args, (std::vector<std::string>{"--title=" + title, "--getexistingdirectory"}));
   EXPECT_EQ(k.env->back(), "PICK_TITLE=" + title);
+  // A start folder is never read as an option either.
+  z = zenityPicker(title, "--help", {});
+  EXPECT_EQ(z.args.back(), "--filename=--help/");
+  k = kdialogPicker(title, "--help", {});
+  EXPECT_EQ(k.args.back(), "./--help");
 }
 
 TEST(Utf16, RoundTripsAndRefusesNul) {

@@ -29,6 +29,12 @@ struct Frame {
   void click(double x, double y);
   // Moves the pointer to a layout point and draws.
   void pointAt(double x, double y);
+  // One key in the next Update, then a fresh Draw.
+  void press(trellic::key k, bool shift = false, bool repeat = false);
+  // Typed text in the next Update, then a fresh Draw.
+  void type(const std::string& text);
+  // The focus rings of the last Draw.
+  std::vector<trellic::drawOp> rings() const;
 
   // The calls of one kind whose text is `s`, in drawing order.
   std::vector<trellic::drawOp> find(trellic::drawOp::kind k, const std::string& s) const;
