@@ -97,7 +97,7 @@ Result<os::Handle> startHidden(const Cmd& cmd, HANDLE out) {
                         &si.StartupInfo, &pi)) {
     return Error("exec: \"" + cmd.name + "\": " + os::errorText(os::lastError()));
   }
-  ::CloseHandle(pi.hThread);
+  const os::Handle thread(pi.hThread);  // not needed: closed at once
   return os::Handle(pi.hProcess);
 }
 
