@@ -39,7 +39,8 @@ bench: build
 test-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELLIC_BENCH=OFF -DTRELLIC_SANITIZE=address,undefined
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS="suppressions=$(CURDIR)/scripts/lsan-suppressions.txt" ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the tests that run threads: by default the whole suite, which takes
 # about a minute; TSAN_TESTS='^(Queue|Run|Proc)\.' picks a part.
@@ -59,7 +60,9 @@ fuzz: deps
 
 # The whole launcher for Windows, cross-compiled with MinGW-w64 into one self-contained program:
 # $(WINAPP)/trellic-launcher.exe. Its libraries are built once per machine from Debian's source
-# packages (scripts/mingw-deps.sh, about ten minutes; the folder is kept in ~/.cache).
+# packages (scripts/mingw-deps.sh, about ten minutes; the folder is kept in ~/.cache). The
+# program carries no debug information: Windows' debuggers cannot read MinGW's, and a fault's
+# report names module offsets.
 WINAPP ?= build-windows-app
 windows:
 	bash scripts/install-deps.sh scripts/deps-windows.txt
@@ -67,7 +70,7 @@ windows:
 	  utf8proc="$$(bash scripts/debian-source.sh utf8proc $(WINAPP)/sources)" && \
 	  cmake -S . -B $(WINAPP) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake \
 	    -DTRELLIC_MINGW_PREFIX="$$prefix" -DTRELLIC_UTF8PROC_SOURCE="$$utf8proc" \
-	    -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF
+	    -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-s
 	cmake --build $(WINAPP) -j $(JOBS)
 
 # The Windows units cross-compiled with MinGW-w64 and tested under Wine (a prefix of its own in

@@ -189,7 +189,7 @@ TEST(TempFile, LivesInTheTempFolderReadableByPathAndGoesWithItsOwner) {
     second = b->path();
     EXPECT_NE(first, second);
     EXPECT_EQ(dirName(first), tmp);
-    EXPECT_TRUE(std::regex_match(baseName(first), std::regex("trellic-[0-9a-f]{16}\\.zip")))
+    EXPECT_TRUE(std::regex_match(baseName(first), std::regex("trellic-[0-9]+-[0-9a-f]{16}\\.zip")))
         << first;
     ASSERT_TRUE(a->write("PK\x03\x04 archive bytes"));
     // The unpacker opens the archive by its path while the download still holds it.

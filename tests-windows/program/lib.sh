@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the tests of the whole Windows program. Each test is a script beside this file,
 # run by CTest (tests-windows/CMakeLists.txt) through run-tests.sh, with:
 #   TRELLIC_WINDOWS_APP  the Windows program, trellic-launcher.exe

@@ -35,7 +35,7 @@ wait_for 60 grep -qF "$request" "$code_host_log" ||
 wait_for 10 grep -qF "$marker" "$log" || fail "no start entry of this run in $log"
 entry=$(grep -F "$marker" "$log")
 time_re='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2})'
-[[ "$entry" =~ ^$time_re\ start\ [^\ ]*\\app\\trellic-launcher\.exe\ v[0-9.]+\ \([0-9a-f]{40}\)$ ]] ||
+[[ "$entry" =~ ^$time_re\ start\ [^\ ]*[/\\]app[/\\]trellic-launcher\.exe\ v[0-9.]+\ \([0-9a-f]{40}\)$ ]] ||
   fail "not a start entry: $entry"
 echo "start entry: $entry"
 

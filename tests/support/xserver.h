@@ -1,5 +1,5 @@
 #pragma once
-// A real X server for a test: Xvfb on a free display, ended with the object.
+// A real X server for a test (X11 systems): Xvfb on a free display, ended with the object.
 #include <sys/types.h>
 
 #include <string>
