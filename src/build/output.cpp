@@ -176,9 +176,9 @@ void App::out(std::string_view s, std::FILE* logf) {
       lines.emplace_back();
     }
   }
-  if (lines.size() > maxLines) {
-    linesGone += lines.size() - maxLines;
-    lines.erase(lines.begin(), lines.end() - maxLines);
+  while (lines.size() > maxLines) {
+    lines.pop_front();
+    ++linesGone;
   }
   if (lastOutput) lastOutput = std::chrono::steady_clock::now();
 }

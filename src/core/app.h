@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,6 +135,10 @@ color lighten(color c, int d);
 extern const color bg, panel, edge, ink, dim, good, warn, bad;
 inline constexpr color defaultAccent{208, 52, 44, 255};
 
+// The output's lines, oldest first; a deque, so that the oldest goes in constant time once the
+// bound is reached.
+using outputLines = std::deque<std::string>;
+
 class App {
  public:
   App();
@@ -159,7 +164,7 @@ class App {
   bool hover = false;         // UI
   irect clip;                 // UI
   std::mutex mu;
-  std::vector<std::string> lines{""};                          // mu
+  outputLines lines{""};                                       // mu
   std::int64_t step = 0, steps = 0;                            // mu
   std::string stepText;                                        // mu
   fetchFigures fetching;                                       // mu

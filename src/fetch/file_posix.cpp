@@ -9,7 +9,8 @@
 
 #include "core/paths.h"
 #include "fetch/file.h"
-#include "platform/fd_posix.h"
+#include "os/error.h"
+#include "os/handle_posix.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
@@ -27,10 +28,10 @@ Result<outFile> outFile::create(const std::string& path, unsigned mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, mode);
   // ENXIO: a pipe that nobody reads.
   if (fd < 0 && errno == ENXIO) return Error("open " + path + ": not a regular file");
-  if (fd < 0) return sysError("open", path, errno);
+  if (fd < 0) return os::sysError("open", path, errno);
   outFile f(fd, path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return sysError("stat", path, errno);
+  if (::fstat(fd, &st) != 0) return os::sysError("stat", path, errno);
   if (!S_ISREG(st.st_mode)) return Error("open " + path + ": not a regular file");
   return f;
 }
@@ -43,16 +44,16 @@ outFile::~outFile() {
 }
 
 Status outFile::write(std::string_view data) {
-  return writeAll(descriptor(handle_), data, path_);
+  return os::writeAll(descriptor(handle_), data, path_);
 }
 
 Status outFile::setMode(unsigned mode) {
-  if (::fchmod(descriptor(handle_), mode) != 0) return sysError("chmod", path_, errno);
+  if (::fchmod(descriptor(handle_), mode) != 0) return os::sysError("chmod", path_, errno);
   return {};
 }
 
 Status outFile::close() {
-  if (::close(descriptor(std::exchange(handle_, -1))) != 0) return sysError("close", path_, errno);
+  if (::close(descriptor(std::exchange(handle_, -1))) != 0) return os::sysError("close", path_, errno);
   return {};
 }
 
@@ -65,7 +66,7 @@ Result<tempFile> tempFile::create(std::string_view pattern) {
   std::string path =
       joinPath(tempDir(), prefix + std::to_string(::getpid()) + "-XXXXXX" + suffix);
   int fd = ::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-  if (fd < 0) return sysError("open", path, errno);
+  if (fd < 0) return os::sysError("open", path, errno);
   (void)::flock(fd, LOCK_EX | LOCK_NB);
   return tempFile(fd, std::move(path));
 }
@@ -80,7 +81,7 @@ tempFile::~tempFile() {
 }
 
 Status tempFile::write(std::string_view data) {
-  return writeAll(descriptor(handle_), data, path_);
+  return os::writeAll(descriptor(handle_), data, path_);
 }
 
 }  // namespace trellic

@@ -64,16 +64,16 @@ std::string randomText() {
 Result<outFile> outFile::create(const std::string& path, unsigned mode) {
   auto w = widePath("open", path);
   if (!w) return w.error();
-  Handle h(openForWriting(*w, mode));
+  os::Handle h(openForWriting(*w, mode));
   if (!h.valid()) {
     DWORD e = ::GetLastError();
-    if (e != ERROR_ACCESS_DENIED || !makeWritable(*w)) return windowsError("open", path, e);
+    if (e != ERROR_ACCESS_DENIED || !makeWritable(*w)) return os::sysError("open", path, e);
     h.reset(openForWriting(*w, mode));
-    if (!h.valid()) return windowsError("open", path, ::GetLastError());
+    if (!h.valid()) return os::sysError("open", path, ::GetLastError());
   }
   // OPEN_ALWAYS keeps what was there (CREATE_ALWAYS would refuse a hidden file), so the
   // truncation is a step of its own.
-  if (!::SetEndOfFile(h.get())) return windowsError("truncate", path, ::GetLastError());
+  if (!::SetEndOfFile(h.get())) return os::sysError("truncate", path, ::GetLastError());
   return outFile(numberOf(h.release()), path);
 }
 
@@ -85,13 +85,13 @@ outFile::~outFile() {
 }
 
 Status outFile::write(std::string_view data) {
-  return writeAll(handleOf(handle_), data, path_);
+  return os::writeAll(handleOf(handle_), data, path_);
 }
 
 Status outFile::setMode(unsigned mode) {
   FILE_BASIC_INFO info{};
   if (!::GetFileInformationByHandleEx(handleOf(handle_), FileBasicInfo, &info, sizeof info)) {
-    return windowsError("chmod", path_, ::GetLastError());
+    return os::sysError("chmod", path_, ::GetLastError());
   }
   DWORD attrs = readOnly(mode) ? (info.FileAttributes | FILE_ATTRIBUTE_READONLY)
                                : (info.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
@@ -99,14 +99,14 @@ Status outFile::setMode(unsigned mode) {
   info = FILE_BASIC_INFO{};
   info.FileAttributes = attrs ? attrs : FILE_ATTRIBUTE_NORMAL;
   if (!::SetFileInformationByHandle(handleOf(handle_), FileBasicInfo, &info, sizeof info)) {
-    return windowsError("chmod", path_, ::GetLastError());
+    return os::sysError("chmod", path_, ::GetLastError());
   }
   return {};
 }
 
 Status outFile::close() {
   if (!::CloseHandle(handleOf(std::exchange(handle_, -1)))) {
-    return windowsError("close", path_, ::GetLastError());
+    return os::sysError("close", path_, ::GetLastError());
   }
   return {};
 }
@@ -125,11 +125,11 @@ Result<tempFile> tempFile::create(std::string_view pattern) {
     if (!w) return w.error();
     // Deleted by the destructor rather than on close: a handle that may delete on close makes
     // every other opener ask for delete sharing, which the unpacker does not.
-    Handle h(::CreateFileW(w->c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+    os::Handle h(::CreateFileW(w->c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr));
     if (h.valid()) return tempFile(numberOf(h.release()), std::move(path));
     DWORD e = ::GetLastError();
-    if (e != ERROR_FILE_EXISTS || attempt == 99) return windowsError("open", path, e);
+    if (e != ERROR_FILE_EXISTS || attempt == 99) return os::sysError("open", path, e);
   }
 }
 
@@ -143,7 +143,7 @@ tempFile::~tempFile() {
 }
 
 Status tempFile::write(std::string_view data) {
-  return writeAll(handleOf(handle_), data, path_);
+  return os::writeAll(handleOf(handle_), data, path_);
 }
 
 }  // namespace trellic

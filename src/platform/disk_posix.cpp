@@ -2,8 +2,8 @@
 #include <sys/statvfs.h>
 
 #include "core/paths.h"
+#include "os/error.h"
 #include "platform/disk.h"
-#include "platform/files.h"
 
 namespace trellic {
 
@@ -11,7 +11,7 @@ Result<std::uint64_t> freeSpace(const std::string& path) {
   std::string at = cleanPath(path);
   while (!isDir(at) && !fileExists(at) && dirName(at) != at) at = dirName(at);
   struct statvfs fs {};
-  if (::statvfs(at.c_str(), &fs) != 0) return sysError("statvfs", at, errno);
+  if (::statvfs(at.c_str(), &fs) != 0) return os::sysError("statvfs", at, errno);
   // f_bavail leaves out the blocks kept for the administrator, which the user can't fill.
   return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
 }

@@ -7,12 +7,12 @@ namespace trellic {
 Result<std::uint64_t> freeSpace(const std::string& path) {
   std::string at = cleanPath(path);
   while (!isDir(at) && !fileExists(at) && dirName(at) != at) at = dirName(at);
-  auto w = toWide(at);
-  if (!w) return windowsError("free space", at, ERROR_INVALID_PARAMETER);
+  auto w = os::toWide(at);
+  if (!w) return os::sysError("free space", at, ERROR_INVALID_PARAMETER);
   // The caller's share: disk quotas count, as they do for the writes that follow.
   ULARGE_INTEGER avail{};
   if (!::GetDiskFreeSpaceExW(w->c_str(), &avail, nullptr, nullptr)) {
-    return windowsError("free space", at, ::GetLastError());
+    return os::sysError("free space", at, ::GetLastError());
   }
   return static_cast<std::uint64_t>(avail.QuadPart);
 }

@@ -35,11 +35,3 @@ Result<std::string> readWholeFile(const std::string& path);
 bool removeIfAbandoned(const std::string& path, long pid);
 
 }  // namespace trellic
-
-namespace trellic {
-
-// "<op> <path>: <system message>" for the current errno-style code, in the usual lower-case
-// wording ("open /x: permission denied").
-Error sysError(const std::string& op, const std::string& path, int code);
-
-}  // namespace trellic

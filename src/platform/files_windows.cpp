@@ -21,13 +21,13 @@ DWORD attributesFor(unsigned mode) {
 }
 
 // Errors name `shown`, which is `path` unless the file stands in for another one.
-Result<Handle> openFile(const std::string& path, DWORD access, DWORD disposition, DWORD attributes,
+Result<os::Handle> openFile(const std::string& path, DWORD access, DWORD disposition, DWORD attributes,
                         const std::string* shown = nullptr) {
   const std::string& named = shown ? *shown : path;
   auto w = widePath("open", path);
-  if (!w) return windowsError("open", named, ERROR_INVALID_PARAMETER);
-  Handle h(::CreateFileW(w->c_str(), access, kShareAll, nullptr, disposition, attributes, nullptr));
-  if (!h.valid()) return windowsError("open", named, ::GetLastError());
+  if (!w) return os::sysError("open", named, ERROR_INVALID_PARAMETER);
+  os::Handle h(::CreateFileW(w->c_str(), access, kShareAll, nullptr, disposition, attributes, nullptr));
+  if (!h.valid()) return os::sysError("open", named, ::GetLastError());
   return h;
 }
 
@@ -47,29 +47,13 @@ std::string tempNameBeside(const std::string& path) {
 Status writeTemp(const std::string& tmp, const std::string& path, std::string_view data) {
   auto h = openFile(tmp, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, &path);
   if (!h) return h.error();
-  if (auto st = writeAll(h->get(), data, path); !st) return st;
-  if (!::FlushFileBuffers(h->get())) return windowsError("sync", path, ::GetLastError());
-  if (!::CloseHandle(h->release())) return windowsError("close", path, ::GetLastError());
+  if (auto st = os::writeAll(h->get(), data, path); !st) return st;
+  if (!::FlushFileBuffers(h->get())) return os::sysError("sync", path, ::GetLastError());
+  if (!::CloseHandle(h->release())) return os::sysError("close", path, ::GetLastError());
   return {};
 }
 
 }  // namespace
-
-Status writeAll(HANDLE h, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    DWORD chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
-    DWORD n = 0;
-    if (!::WriteFile(h, data.data(), chunk, &n, nullptr)) {
-      return windowsError("write", path, ::GetLastError());
-    }
-    data.remove_prefix(n);
-  }
-  return {};
-}
-
-Error sysError(const std::string& op, const std::string& path, int code) {
-  return windowsError(op, path, static_cast<DWORD>(code));
-}
 
 Status appendFile(const std::string& path, std::string_view data, unsigned mode) {
   // Append access alone makes every write land at the end, even with other writers.
@@ -77,7 +61,7 @@ Status appendFile(const std::string& path, std::string_view data, unsigned mode)
   if (!h) return h.error();
   DWORD n = 0;
   if (!::WriteFile(h->get(), data.data(), static_cast<DWORD>(data.size()), &n, nullptr)) {
-    return windowsError("write", path, ::GetLastError());
+    return os::sysError("write", path, ::GetLastError());
   }
   return {};
 }
@@ -85,8 +69,8 @@ Status appendFile(const std::string& path, std::string_view data, unsigned mode)
 Status writeFileWhole(const std::string& path, std::string_view data, unsigned mode) {
   auto h = openFile(path, GENERIC_WRITE, CREATE_ALWAYS, attributesFor(mode));
   if (!h) return h.error();
-  if (auto st = writeAll(h->get(), data, path); !st) return st;
-  if (!::CloseHandle(h->release())) return windowsError("close", path, ::GetLastError());
+  if (auto st = os::writeAll(h->get(), data, path); !st) return st;
+  if (!::CloseHandle(h->release())) return os::sysError("close", path, ::GetLastError());
   return {};
 }
 
@@ -100,7 +84,7 @@ Status writeFileAtomic(const std::string& path, std::string_view data, unsigned 
   // refuses it, so the attribute goes on only after the move.
   if (st && !::MoveFileExW(wideTmp.c_str(), target->c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    st = windowsError("rename", path, ::GetLastError());
+    st = os::sysError("rename", path, ::GetLastError());
   }
   if (!st) {
     ::DeleteFileW(wideTmp.c_str());
@@ -114,11 +98,11 @@ Status setMode(const std::string& path, unsigned mode) {
   auto p = widePath("chmod", path);
   if (!p) return p.error();
   DWORD attrs = ::GetFileAttributesW(p->c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) return windowsError("chmod", path, ::GetLastError());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return os::sysError("chmod", path, ::GetLastError());
   attrs = readOnly(mode) ? (attrs | FILE_ATTRIBUTE_READONLY) : (attrs & ~FILE_ATTRIBUTE_READONLY);
   if (attrs == 0) attrs = FILE_ATTRIBUTE_NORMAL;
   if (!::SetFileAttributesW(p->c_str(), attrs)) {
-    return windowsError("chmod", path, ::GetLastError());
+    return os::sysError("chmod", path, ::GetLastError());
   }
   return {};
 }
@@ -134,9 +118,9 @@ Status makeDirs(const std::string& path, unsigned mode) {
   }
   if (!::CreateDirectoryW(w->c_str(), nullptr)) {
     DWORD e = ::GetLastError();
-    if (e != ERROR_ALREADY_EXISTS) return windowsError("mkdir", p, e);
+    if (e != ERROR_ALREADY_EXISTS) return os::sysError("mkdir", p, e);
   }
-  if (!folderAt(*w)) return windowsError("mkdir", p, ERROR_DIRECTORY);
+  if (!folderAt(*w)) return os::sysError("mkdir", p, ERROR_DIRECTORY);
   return {};
 }
 
@@ -152,7 +136,7 @@ Result<std::string> readWholeFile(const std::string& path) {
   for (;;) {
     DWORD n = 0;
     if (!::ReadFile(h->get(), buf, sizeof buf, &n, nullptr)) {
-      return windowsError("read", path, ::GetLastError());
+      return os::sysError("read", path, ::GetLastError());
     }
     if (n == 0) break;
     out.append(buf, n);
@@ -162,14 +146,14 @@ Result<std::string> readWholeFile(const std::string& path) {
 
 bool removeIfAbandoned(const std::string& path, long pid) {
   if (pid <= 0) return false;
-  Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+  os::Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
   if (process.valid()) {
     DWORD code = 0;
     if (!::GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE) return false;
   } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
     return false;  // it exists, but this user may not look at it
   }
-  auto w = toWide(path);
+  auto w = os::toWide(path);
   return w && ::DeleteFileW(w->c_str());
 }
 

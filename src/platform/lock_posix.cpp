@@ -5,23 +5,22 @@
 
 #include <utility>
 
-#include "platform/files.h"
+#include "os/error.h"
+#include "os/handle_posix.h"
 #include "platform/lock.h"
 
 namespace trellic {
 
 Result<fileLock> fileLock::take(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
-  if (fd < 0) return sysError("open", path, errno);
+  os::Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644));
+  if (!fd.valid()) return os::sysError("open", path, errno);
   // flock, not fcntl locks: those belong to the process, so a second open in this process
   // would get the lock too, and closing any descriptor of the file would drop it.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int code = errno;
-    ::close(fd);
-    if (code == EWOULDBLOCK) return fileLock();
-    return sysError("lock", path, code);
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return fileLock();
+    return os::sysError("lock", path, errno);
   }
-  return fileLock(fd);
+  return fileLock(fd.release());
 }
 
 fileLock::fileLock(fileLock&& o) noexcept : handle_(std::exchange(o.handle_, kNone)) {}

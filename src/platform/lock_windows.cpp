@@ -6,19 +6,19 @@
 namespace trellic {
 
 Result<fileLock> fileLock::take(const std::string& path) {
-  auto w = toWide(path);
-  if (!w) return windowsError("open", path, ERROR_INVALID_PARAMETER);
+  auto w = os::toWide(path);
+  if (!w) return os::sysError("open", path, ERROR_INVALID_PARAMETER);
   // Shared opens, so that a virus scanner's look at the file cannot pass for a second
   // launcher; the byte-range lock is what excludes. The handle is not inheritable.
-  Handle h(::CreateFileW(w->c_str(), GENERIC_READ | GENERIC_WRITE,
+  os::Handle h(::CreateFileW(w->c_str(), GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) return windowsError("open", path, ::GetLastError());
+  if (!h.valid()) return os::sysError("open", path, ::GetLastError());
   OVERLAPPED at{};
   if (!::LockFileEx(h.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     const DWORD code = ::GetLastError();
     if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return fileLock();
-    return windowsError("lock", path, code);
+    return os::sysError("lock", path, code);
   }
   return fileLock(reinterpret_cast<std::intptr_t>(h.release()));
 }

@@ -111,7 +111,7 @@ double panelTop(size_t reasonLines) {
   return std::max(next + 8, 220.0);
 }
 
-std::vector<std::string_view> logTail(const std::vector<std::string>& lines) {
+std::vector<std::string_view> logTail(const outputLines& lines) {
   std::vector<std::string_view> tail;
   for (auto it = lines.rbegin(); it != lines.rend() && tail.size() < tailRows; ++it) {
     std::string_view s = *it;

@@ -103,7 +103,7 @@ double panelTop(size_t reasonLines);
 // The 12 newest lines that hold more than white space, oldest first, trailing blanks removed;
 // views into `lines`, so a line of any length costs nothing to take.
 inline constexpr size_t tailRows = 12;
-std::vector<std::string_view> logTail(const std::vector<std::string>& lines);
+std::vector<std::string_view> logTail(const outputLines& lines);
 
 // --- screenshot mode ---
 

@@ -96,7 +96,8 @@ void App::shotScene() {
   if (shotN > 0) dropStaged();
   std::lock_guard<std::mutex> lock(mu);
   start = std::chrono::system_clock::now() - sampleElapsed;
-  lines = sampleLines();
+  const auto sample = sampleLines();
+  lines.assign(sample.begin(), sample.end());
   step = sampleStep;
   steps = sampleSteps;
   stepText = sampleStepText();

@@ -3,7 +3,8 @@
 // terminal's output as one byte stream, and stops the child together with every process it
 // started. Also prepares hidden, windowless commands for the dialogs and shortcuts.
 //
-// This unit depends on nothing else of the program but the error values.
+// This unit depends on nothing else of the program but the error values and the system layer
+// beneath it (os/).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

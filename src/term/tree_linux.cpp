@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/handle_posix.h"
 #include "term/tree_posix.h"
 
 namespace term::sys {
@@ -32,11 +33,10 @@ struct procInfo {
 // parentheses, so the fields after it are found from its last ")".
 bool readStat(pid_t pid, procInfo& info) {
   const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const os::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return false;
   char buf[512];
-  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-  ::close(fd);
+  const ssize_t n = ::read(fd.get(), buf, sizeof buf - 1);
   if (n <= 0) return false;
   const std::string text(buf, static_cast<std::size_t>(n));
   const std::size_t close = text.rfind(')');

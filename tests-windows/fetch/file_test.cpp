@@ -31,7 +31,7 @@ std::string text(const fs::path& p) {
 
 // The attributes of `path` read through its "\\?\" form, which works at any length.
 DWORD attributesOf(const std::string& path) {
-  return ::GetFileAttributesW((L"\\\\?\\" + *toWide(path)).c_str());
+  return ::GetFileAttributesW((L"\\\\?\\" + *os::toWide(path)).c_str());
 }
 
 bool exists(const std::string& path) {
@@ -46,10 +46,10 @@ bool isReadOnly(const std::string& path) {
 // The file's bytes through a second handle, shared the way the unpacker's zip reader shares
 // (read and write, no delete): it works while the writer still holds the file open.
 std::string readShared(const std::string& path) {
-  Handle h(::CreateFileW((L"\\\\?\\" + *toWide(path)).c_str(), GENERIC_READ,
+  os::Handle h(::CreateFileW((L"\\\\?\\" + *os::toWide(path)).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) return "<open failed: " + systemMessage(::GetLastError()) + ">";
+  if (!h.valid()) return "<open failed: " + os::errorText(os::lastError()) + ">";
   std::string out;
   char buf[4096];
   DWORD n = 0;
@@ -58,7 +58,7 @@ std::string readShared(const std::string& path) {
 }
 
 void setAttributes(const fs::path& p, DWORD attrs) {
-  ASSERT_TRUE(::SetFileAttributesW(p.c_str(), attrs)) << systemMessage(::GetLastError());
+  ASSERT_TRUE(::SetFileAttributesW(p.c_str(), attrs)) << os::errorText(os::lastError());
 }
 
 // Writes `data` into a new or existing file the way the unpacker does.

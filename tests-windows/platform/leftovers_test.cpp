@@ -75,7 +75,7 @@ TEST(NotARegularFile, DevicesAndPipesAreRefusedAtOnce) {
   HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096,
                                      4096, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
-  const std::string path = fromWide(name);
+  const std::string path = os::fromWide(name);
   auto piped = readWholeFile(path);
   ::CloseHandle(server);
   ASSERT_FALSE(piped);

@@ -3,7 +3,6 @@
 
 #include "core/utf8.h"
 #include "dialogs/dialogs.h"
-#include "platform/wide.h"
 
 using namespace trellic;
 
@@ -138,16 +137,6 @@ TEST(Commands, DialogTitlesStayOneWordEach) {
   EXPECT_EQ(z.args.back(), "--filename=--help/");
   k = kdialogPicker(title, "--help", {});
   EXPECT_EQ(k.args.back(), "./--help");
-}
-
-TEST(Utf16, RoundTripsAndRefusesNul) {
-  const std::string s = "C:\\Spiele\\Grüße \xf0\x9d\x84\x9e";
-  auto w = utf16z(s);
-  ASSERT_TRUE(w);
-  EXPECT_EQ(w->size(), 18u);  // the clef takes a surrogate pair
-  EXPECT_EQ(fromUtf16(*w), s);
-  EXPECT_FALSE(utf16z(std::string("a\0b", 3)));
-  EXPECT_EQ(fromUtf16(u"\xD800x"), "\xEF\xBF\xBDx");
 }
 
 TEST(Trim, RemovesWhiteSpaceAtBothEndsOnly) {

@@ -67,7 +67,7 @@ TEST(FailLayout, PanelTopFollowsTheReasonLines) {
 }
 
 TEST(FailLayout, TailKeepsTheTwelveNewestNonBlankLinesInOrder) {
-  std::vector<std::string> lines;
+  outputLines lines;
   for (int i = 0; i < 20; ++i) {
     lines.push_back("line " + std::to_string(i) + "   ");
     lines.push_back(i % 2 ? "" : " \t ");
@@ -77,9 +77,9 @@ TEST(FailLayout, TailKeepsTheTwelveNewestNonBlankLinesInOrder) {
   ASSERT_EQ(tail.size(), 12u);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(tail[i], "line " + std::to_string(i + 8));
 
-  const std::vector<std::string> spaced = {"", "  indented  ", "tab\t", ""};
+  const outputLines spaced = {"", "  indented  ", "tab\t", ""};
   EXPECT_EQ(logTail(spaced), (std::vector<std::string_view>{"  indented", "tab\t"}));
-  const std::vector<std::string> blank = {"", "   ", "\t"};
+  const outputLines blank = {"", "   ", "\t"};
   EXPECT_TRUE(logTail(blank).empty());
 }
 
