@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build launcher run test shots bench test-asan test-tsan fuzz windows test-windows
+.PHONY: deps configure build launcher run test shots bench test-asan test-tsan fuzz windows test-windows format-check
 
 deps:
 	bash scripts/install-deps.sh
@@ -84,3 +84,7 @@ test-windows: windows configure
 	  -DTRELLIC_WINDOWS_APP="$(CURDIR)/$(WINAPP)/trellic-launcher.exe" -DTRELLIC_HOST_BUILD="$(CURDIR)/$(BUILD)"
 	cmake --build $(WINBUILD) -j $(JOBS)
 	bash tests-windows/run-tests.sh $(WINBUILD) -j $(JOBS)
+
+# Every C++ file of the project as .clang-format lays it out; names each one that differs.
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

@@ -16,21 +16,39 @@ inline std::string consoleOutput() {
   std::mt19937 rng(1);
   std::uniform_int_distribution<int> pick(0, 9);
   std::uniform_int_distribution<int> num(1, 250);
-  const std::string words[] = {"Compiling", "src/engine/render.c", "warning:", "[12/40]",
-                               "Linking", "objects", "done", "\xe2\x9c\x93", "0.53s"};
+  const std::string words[] = {
+      "Compiling", "src/engine/render.c", "warning:", "[12/40]", "Linking", "objects",
+      "done",      "\xe2\x9c\x93",        "0.53s"};
   std::string s;
   s.reserve(inputSize + 512);
   int row = 1;
   while (s.size() < inputSize) {
     switch (pick(rng)) {
-      case 0: s += "\x1b[?25l\x1b[" + std::to_string(row) + ";1H"; break;
-      case 1: s += "\x1b[38;5;" + std::to_string(num(rng)) + "m"; break;
-      case 2: s += "\x1b[" + std::to_string(num(rng) % 8 + 1) + "C"; break;
-      case 3: s += "\x1b[K\x1b[m"; break;
-      case 4: s += "\x1b]0;setup: " + words[pick(rng) % 9] + "\x07"; break;
-      case 5: s += "\x1b[" + std::to_string(row) + ";" + std::to_string(num(rng) % 80 + 2) + "H"; break;
-      case 6: s += "\r\n\x1b[?25h"; row = row % 50 + 1; break;
-      default: s += words[pick(rng) % 9] + " " + words[pick(rng) % 9]; break;
+      case 0:
+        s += "\x1b[?25l\x1b[" + std::to_string(row) + ";1H";
+        break;
+      case 1:
+        s += "\x1b[38;5;" + std::to_string(num(rng)) + "m";
+        break;
+      case 2:
+        s += "\x1b[" + std::to_string(num(rng) % 8 + 1) + "C";
+        break;
+      case 3:
+        s += "\x1b[K\x1b[m";
+        break;
+      case 4:
+        s += "\x1b]0;setup: " + words[pick(rng) % 9] + "\x07";
+        break;
+      case 5:
+        s += "\x1b[" + std::to_string(row) + ";" + std::to_string(num(rng) % 80 + 2) + "H";
+        break;
+      case 6:
+        s += "\r\n\x1b[?25h";
+        row = row % 50 + 1;
+        break;
+      default:
+        s += words[pick(rng) % 9] + " " + words[pick(rng) % 9];
+        break;
     }
   }
   s.resize(inputSize);

@@ -37,13 +37,16 @@ struct frame {
     // show), the details pane open, a reason that wraps, seven choices with some ticked.
     app.lines.clear();
     for (int i = 0; i < 5000; ++i)
-      app.lines.push_back("[" + std::to_string(i % 7 + 1) + "/7] cc -O2 -Wall -Wextra -c "
-                          "src/a/rather/long/path/to/module" + std::to_string(i) +
-                          ".c -o build/objects/module" + std::to_string(i) + ".o -Iinclude");
+      app.lines.push_back("[" + std::to_string(i % 7 + 1) +
+                          "/7] cc -O2 -Wall -Wextra -c "
+                          "src/a/rather/long/path/to/module" +
+                          std::to_string(i) + ".c -o build/objects/module" + std::to_string(i) +
+                          ".o -Iinclude");
     app.details = true;
-    app.reason = "The compiler tool kit did not install. Install the C++ build tools from your "
-                 "system's package manager or the maker's web page, then run the setup again. "
-                 "The log holds what the setup printed before it stopped.";
+    app.reason =
+        "The compiler tool kit did not install. Install the C++ build tools from your "
+        "system's package manager or the maker's web page, then run the setup again. "
+        "The log holds what the setup printed before it stopped.";
     app.logPath = "/home/someone/trellics/logs/build.log";
     for (size_t i = app.m.Choices.size(); i < 7; ++i) {
       const std::string n = std::to_string(i);

@@ -19,8 +19,8 @@ std::string colouredOutput(std::size_t bytes) {
   std::string s;
   for (int i = 0; s.size() < bytes; ++i) {
     if (i % 10 == 0) {
-      std::string step = "\x1b[1;36m[" + std::to_string(i / 10 % 11 + 1) + "/11]\x1b[0m Building part " +
-                         std::to_string(i / 10);
+      std::string step = "\x1b[1;36m[" + std::to_string(i / 10 % 11 + 1) +
+                         "/11]\x1b[0m Building part " + std::to_string(i / 10);
       s += step + "\r\n";
       continue;
     }

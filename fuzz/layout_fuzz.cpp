@@ -31,7 +31,9 @@ double perByte(const std::string& s) {
   return w;
 }
 
-double perCodePoint(const std::string& s) { return static_cast<double>(fuzzcheck::codePoints(s)); }
+double perCodePoint(const std::string& s) {
+  return static_cast<double>(fuzzcheck::codePoints(s));
+}
 
 double hashed(const std::string& s) {
   std::size_t h = std::hash<std::string>{}(s);
@@ -41,8 +43,12 @@ double hashed(const std::string& s) {
 
 // The two rules say it differently, which tells apart only for NaN: wrap breaks a line when
 // it is wider than the width, fit takes a text when it is no wider.
-bool joins(double width, double w) { return !(width > w); }
-bool fits(double width, double w) { return width <= w; }
+bool joins(double width, double w) {
+  return !(width > w);
+}
+bool fits(double width, double w) {
+  return width <= w;
+}
 
 // The words of a paragraph: the runs between white-space code points.
 std::vector<std::string> wordsOf(std::string_view p) {

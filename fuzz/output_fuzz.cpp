@@ -20,7 +20,9 @@
 
 namespace {
 
-bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool continuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
 
 // The entries as the rules read: tab as four blanks, CR empties the line, LF ends it, an
 // invalid byte is U+FFFD.
@@ -78,7 +80,9 @@ fields expected(const trellic::outputLines& lines) {
   return f;
 }
 
-fields of(trellic::App& a) { return {a.step, a.steps, a.stepText}; }
+fields of(trellic::App& a) {
+  return {a.step, a.steps, a.stepText};
+}
 
 // The text with every CR as a line feed, as the log should hold it.
 std::string logged(std::string_view s) {

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct scratch {
-  fs::path top;      // holds only `middle` and the archive
-  fs::path middle;   // holds only `dest`, and that only while it unpacks
+  fs::path top;     // holds only `middle` and the archive
+  fs::path middle;  // holds only `dest`, and that only while it unpacks
   fs::path dest;
   fs::path archive;
 

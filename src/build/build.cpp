@@ -176,7 +176,8 @@ void App::finish(std::int64_t code, std::FILE* logf) {
   }
   later.push_back([this, code] { endStep(*this, code); });
   if (reason.empty()) reason = shortReason(stoppedReason(lines));
-  if (reason.empty() && code != 0) reason = fmt::sprintf("The setup ended with exit code %d.", code);
+  if (reason.empty() && code != 0)
+    reason = fmt::sprintf("The setup ended with exit code %d.", code);
   reason = upperFirst(reason);
   if (log) {
     writeLog(log.get(), logClosing(code, std::chrono::system_clock::now() - start));

@@ -13,8 +13,8 @@ Result<logFile> createLog(const std::string& path) {
   // A new file only; without security attributes the handle is not inherited, so the setup's
   // processes never hold the log.
   os::Handle h(::CreateFileW(w->c_str(), GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.valid()) return os::sysError("open", path, ::GetLastError());
   // Binary, so line feeds stay single.
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h.get()), _O_WRONLY | _O_BINARY);

@@ -18,10 +18,14 @@ namespace {
 constexpr std::size_t maxLines = 5000;
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The white space of the progress pattern: blank, tab, line feed, form feed, carriage return.
-bool isPatternSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool isPatternSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
 // Reads the decimal digits at `s[i]` on; false when there are none. Too many digits clamp.
 bool readNumber(std::string_view s, std::size_t& i, std::int64_t& v) {

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "build/logs.h"
+#include "core/result.h"
 #include "core/units.h"
 #include "core/utf8.h"
-#include "core/result.h"
 
 namespace trellic {
 

@@ -13,7 +13,6 @@ namespace trellic {
 App::App() = default;
 App::~App() = default;
 
-
 Result<std::unique_ptr<App>> newApp(bool allGames) {
   auto app = std::make_unique<App>();
   if (auto st = loadFonts(*app); !st) return st.error();

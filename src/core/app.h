@@ -32,7 +32,14 @@ class Proc;
 
 namespace trellic {
 
-enum screen : int { scrStart = 0, scrWork = 1, scrDone = 2, scrFail = 3, scrChoose = 4, scrPick = 5 };
+enum screen : int {
+  scrStart = 0,
+  scrWork = 1,
+  scrDone = 2,
+  scrFail = 3,
+  scrChoose = 4,
+  scrPick = 5
+};
 
 // A rectangle of integers in layout units; the maximum edges are outside.
 struct irect {
@@ -67,7 +74,19 @@ struct entry {
 
 // The keys the launcher answers to; `text` is typed text (letters, digits, blanks).
 enum class key {
-  tab, enter, space, escape, up, down, left, right, pageUp, pageDown, home, end, text
+  tab,
+  enter,
+  space,
+  escape,
+  up,
+  down,
+  left,
+  right,
+  pageUp,
+  pageDown,
+  home,
+  end,
+  text
 };
 
 // One key press of a tick, or one piece of typed text.
@@ -80,12 +99,12 @@ struct keyPress {
 
 // What the window host tells the record each tick.
 struct input {
-  double px = 0, py = 0;       // pointer position in device pixels
-  bool pressed = false;        // the left button went down in this tick
-  double wheelY = 0;           // vertical wheel movement in this tick (notches, up positive)
-  bool closeRequested = false; // the user asked to close the window
-  bool focused = true;         // the window has the keyboard focus
-  std::vector<keyPress> keys;  // in the order they came
+  double px = 0, py = 0;        // pointer position in device pixels
+  bool pressed = false;         // the left button went down in this tick
+  double wheelY = 0;            // vertical wheel movement in this tick (notches, up positive)
+  bool closeRequested = false;  // the user asked to close the window
+  bool focused = true;          // the window has the keyboard focus
+  std::vector<keyPress> keys;   // in the order they came
 };
 
 // What Update asks of the window host.
@@ -118,10 +137,10 @@ struct job {
 // The source download under way, as the work screen's step line tells it.
 struct fetchFigures {
   std::string repo;
-  int n = 0, of = 0;                  // source n of `of`; `of` is 0 while none downloads
-  std::int64_t got = 0, total = -1;   // bytes of its archive; `total` -1 while unknown
-  double rate = 0;                    // bytes a second of late; 0 while unknown
-  std::chrono::milliseconds quiet{0}; // since the server last sent anything
+  int n = 0, of = 0;                      // source n of `of`; `of` is 0 while none downloads
+  std::int64_t got = 0, total = -1;       // bytes of its archive; `total` -1 while unknown
+  double rate = 0;                        // bytes a second of late; 0 while unknown
+  std::chrono::milliseconds quiet{0};     // since the server last sent anything
   std::int64_t files = 0, fileCount = 0;  // while the archive unpacks (`fileCount` > 0)
   bool operator==(const fetchFigures&) const = default;
 };
@@ -147,52 +166,52 @@ class App {
   App& operator=(const App&) = delete;
 
   // --- fields (owner and guard as noted) ---
-  manifest m;                 // UI
-  state st;                   // UI
-  std::string stPath;         // UI
+  manifest m;                    // UI
+  state st;                      // UI
+  std::string stPath;            // UI
   color accent = defaultAccent;  // UI
-  screen scr = scrStart;      // UI (build start and cancel set it under mu)
-  std::string found;          // UI
-  std::string msg;            // UI
-  bool details = false;       // UI
-  double k = 1.0;             // UI: device pixels per layout unit
+  screen scr = scrStart;         // UI (build start and cancel set it under mu)
+  std::string found;             // UI
+  std::string msg;               // UI
+  bool details = false;          // UI
+  double k = 1.0;                // UI: device pixels per layout unit
   std::map<std::pair<int, int>, std::unique_ptr<face>> faces;  // UI
-  std::array<std::unique_ptr<fontSrc>, 3> srcs;                 // UI
-  std::int64_t frame = 0;     // UI
-  std::vector<hit> hits;      // UI
-  std::vector<hit> nextHits;  // UI
-  bool hover = false;         // UI
-  irect clip;                 // UI
+  std::array<std::unique_ptr<fontSrc>, 3> srcs;                // UI
+  std::int64_t frame = 0;                                      // UI
+  std::vector<hit> hits;                                       // UI
+  std::vector<hit> nextHits;                                   // UI
+  bool hover = false;                                          // UI
+  irect clip;                                                  // UI
   std::mutex mu;
-  outputLines lines{""};                                       // mu
-  std::int64_t step = 0, steps = 0;                            // mu
-  std::string stepText;                                        // mu
-  fetchFigures fetching;                                       // mu
+  outputLines lines{""};             // mu
+  std::int64_t step = 0, steps = 0;  // mu
+  std::string stepText;              // mu
+  fetchFigures fetching;             // mu
   // When the setup last printed something; none before it starts.
   std::optional<std::chrono::steady_clock::time_point> lastOutput;  // mu
   std::uint64_t linesGone = 0;  // mu: entries dropped from the front of `lines` in this run
-  std::chrono::system_clock::time_point start;                 // mu
-  std::shared_ptr<term::Proc> proc;                            // mu
-  std::function<void()> stop;                                  // mu
-  bool running = false;                                        // mu
-  bool cancelled = false;                                      // mu
-  std::string reason;                                          // mu
-  std::string logPath;        // UI
-  std::string newTag;                                          // mu
-  std::string newURL;                                          // mu
-  std::vector<std::function<void()>> later;                    // mu
-  std::vector<std::string> launchers;  // UI
-  std::string shots;          // UI
-  int shotN = 0;              // UI
-  std::int64_t shotFrame = -1;  // UI: the tick whose picture was taken (one per tick)
+  std::chrono::system_clock::time_point start;  // mu
+  std::shared_ptr<term::Proc> proc;             // mu
+  std::function<void()> stop;                   // mu
+  bool running = false;                         // mu
+  bool cancelled = false;                       // mu
+  std::string reason;                           // mu
+  std::string logPath;                          // UI
+  std::string newTag;                           // mu
+  std::string newURL;                           // mu
+  std::vector<std::function<void()>> later;     // mu
+  std::vector<std::string> launchers;           // UI
+  std::string shots;                            // UI
+  int shotN = 0;                                // UI
+  std::int64_t shotFrame = -1;      // UI: the tick whose picture was taken (one per tick)
   std::vector<std::string> staged;  // UI: what the screenshot mode created outside its folder
-  bool quitting = false;      // UI
+  bool quitting = false;            // UI
   std::optional<std::vector<entry>> games;  // UI
-  std::vector<bool> isBuilt;  // UI
-  std::string plat;           // UI
-  double scroll = 0;          // UI
-  int picking = 0;            // UI
-  std::atomic<bool> dialogOpen{false};  // a folder dialog is up; its task clears it
+  std::vector<bool> isBuilt;                // UI
+  std::string plat;                         // UI
+  double scroll = 0;                        // UI
+  int picking = 0;                          // UI
+  std::atomic<bool> dialogOpen{false};      // a folder dialog is up; its task clears it
 
   // A download that receives nothing for this long fails the build.
   std::chrono::milliseconds stallLimit = std::chrono::minutes(2);  // UI
@@ -200,21 +219,21 @@ class App {
   // to; whether its ring shows (a key was used since the last click); the picker's project that
   // the arrow keys start from (a place among those shown, -1 for none); the letters typed to
   // find a project and the tick of the last one.
-  int focus = -1;             // UI
+  int focus = -1;                 // UI
   screen focusScreen = scrStart;  // UI
-  bool showRing = false;      // UI
-  int listFocus = -1;         // UI
-  std::string typed;          // UI
-  std::int64_t typedFrame = 0;  // UI
+  bool showRing = false;          // UI
+  int listFocus = -1;             // UI
+  std::string typed;              // UI
+  std::int64_t typedFrame = 0;    // UI
   // The output pane scrolled back: the first row shown, counted from the first line of the run
   // (`linesGone` included); none while it follows the newest lines.
   std::optional<std::uint64_t> detailTop;  // UI
 
   // Window state the host applies after each Update (the core never calls the window library).
-  std::string title;          // UI: the window title
-  bool handCursor = false;    // UI: show the pointing hand
-  bool attention = false;     // UI: ask once for the user's attention (a build ended unseen)
-  input in;                   // UI: this tick's input, set by the host before Update
+  std::string title;        // UI: the window title
+  bool handCursor = false;  // UI: show the pointing hand
+  bool attention = false;   // UI: ask once for the user's attention (a build ended unseen)
+  input in;                 // UI: this tick's input, set by the host before Update
   std::vector<drawOp>* rec = nullptr;  // UI: when set, the kit records its calls here
 
   // --- saved state and manifest (core) ---

@@ -8,7 +8,9 @@
 namespace trellic {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 std::string undoubleBackslashes(std::string_view s) {
   std::string out;
@@ -47,9 +49,10 @@ std::vector<std::string> vdfPaths(std::string_view text) {
 }
 
 std::vector<std::string> steamLibraries() {
-  std::vector<std::string> roots = {regValue("HKCU\\Software\\Valve\\Steam\\SteamPath"),
-                                    regValue("HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam\\InstallPath"),
-                                    "C:\\Program Files (x86)\\Steam"};
+  std::vector<std::string> roots = {
+      regValue("HKCU\\Software\\Valve\\Steam\\SteamPath"),
+      regValue("HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam\\InstallPath"),
+      "C:\\Program Files (x86)\\Steam"};
   for (std::string& r : extraSteamRoots()) roots.push_back(std::move(r));
   std::vector<std::string> libs;
   for (const std::string& root : roots) {

@@ -54,7 +54,9 @@ void goGuarded(std::function<void()> fn) {
   std::thread([fn = std::move(fn)] { guarded(fn); }).detach();
 }
 
-void goPlain(std::function<void()> fn) { std::thread(std::move(fn)).detach(); }
+void goPlain(std::function<void()> fn) {
+  std::thread(std::move(fn)).detach();
+}
 
 void installGuard() {
   installFaultHandlers([](const std::string& d) { panic(d); });

@@ -171,7 +171,8 @@ std::vector<std::string> glob(const std::string& dir, const std::string& pattern
   size_t start = 0;
   for (;;) {
     size_t slash = pat.find('/', start);
-    parts.push_back(pat.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    parts.push_back(
+        pat.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
     if (slash == std::string::npos) break;
     start = slash + 1;
   }

@@ -2,10 +2,9 @@
 // Reading JSON objects the way the launcher's files are read: keys matched without regard to
 // letter case (the later of two matching keys wins), unknown keys ignored, null leaving a field
 // as it was, and a value of the wrong type reported by name.
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

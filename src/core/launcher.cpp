@@ -19,7 +19,8 @@ int runLauncher(int argc, char** argv) {
   guarded([&] {
     const std::string program = argc > 0 ? argv[0] : "trellic-launcher";
     const bool allDefault = all == "true";
-    parsed p = parseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), allDefault);
+    parsed p =
+        parseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), allDefault);
     if (p.result == parsed::help) {
       std::fputs(usage(program, allDefault).c_str(), stdout);
       status = 0;

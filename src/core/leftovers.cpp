@@ -51,6 +51,8 @@ void sweepLeftovers(const std::string& tempFolder, const std::string& stateFolde
   sweep(stateFolder, stateSaveOwner);
 }
 
-void sweepLeftovers() { sweepLeftovers(tempDir(), dirName(statePath("x"))); }
+void sweepLeftovers() {
+  sweepLeftovers(tempDir(), dirName(statePath("x")));
+}
 
 }  // namespace trellic

@@ -31,8 +31,9 @@ Status readList(const json& v, std::string_view key, std::vector<T>& out,
                 Status (*one)(const json&, T&)) {
   out.clear();
   if (v.is_null()) return {};
-  if (!v.is_array()) return Error("cannot read " + jsonread::typeName(v) + " into \"" +
-                                  std::string(key) + "\" (want list of objects)");
+  if (!v.is_array())
+    return Error("cannot read " + jsonread::typeName(v) + " into \"" + std::string(key) +
+                 "\" (want list of objects)");
   for (const json& e : v) {
     T item;
     if (!e.is_null()) {
@@ -45,14 +46,14 @@ Status readList(const json& v, std::string_view key, std::vector<T>& out,
 
 Status readGame(const json& v, gameInfo& g) {
   if (v.is_null()) return {};
-  return jsonread::eachField(
-      v, {"name", "files", "steam", "registry", "get"}, [&](std::string_view k, const json& x) {
-        if (k == "name") return jsonread::readString(x, k, g.Name);
-        if (k == "files") return jsonread::readStrings(x, k, g.Files);
-        if (k == "steam") return jsonread::readString(x, k, g.Steam);
-        if (k == "registry") return jsonread::readStrings(x, k, g.Registry);
-        return jsonread::readString(x, k, g.Get);
-      });
+  return jsonread::eachField(v, {"name", "files", "steam", "registry", "get"},
+                             [&](std::string_view k, const json& x) {
+                               if (k == "name") return jsonread::readString(x, k, g.Name);
+                               if (k == "files") return jsonread::readStrings(x, k, g.Files);
+                               if (k == "steam") return jsonread::readString(x, k, g.Steam);
+                               if (k == "registry") return jsonread::readStrings(x, k, g.Registry);
+                               return jsonread::readString(x, k, g.Get);
+                             });
 }
 
 Status readSetup(const json& v, std::map<std::string, std::vector<std::string>>& out) {
@@ -76,8 +77,7 @@ Result<manifest> loadManifest(std::string_view text) {
   if (!doc) return doc.error();
   manifest m;
   Status st = jsonread::eachField(
-      *doc,
-      {"title", "repo", "accent", "note", "game", "sources", "setup", "play", "choices"},
+      *doc, {"title", "repo", "accent", "note", "game", "sources", "setup", "play", "choices"},
       [&](std::string_view k, const json& x) -> Status {
         if (k == "title") return jsonread::readString(x, k, m.Title);
         if (k == "repo") return jsonread::readString(x, k, m.Repo);

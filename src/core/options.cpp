@@ -55,7 +55,8 @@ parsed parseOptions(const std::vector<std::string>& args, bool allDefault) {
       bool on = true;
       if (hasValue) {
         auto b = parseBool(value);
-        if (!b) return failure("invalid boolean value \"" + value + "\" for -" + name + ": parse error");
+        if (!b)
+          return failure("invalid boolean value \"" + value + "\" for -" + name + ": parse error");
         on = *b;
       }
       (name == "build" ? p.opts.build : p.opts.allGames) = on;
@@ -67,7 +68,8 @@ parsed parseOptions(const std::vector<std::string>& args, bool allDefault) {
 }
 
 std::string usage(const std::string& program, bool allDefault) {
-  return "Usage of " + program + ":\n"
+  return "Usage of " + program +
+         ":\n"
          "  -all\n"
          "    \tthe all-games launcher: open on the list of games (default " +
          std::string(allDefault ? "true" : "false") +

@@ -8,9 +8,13 @@
 namespace trellic {
 namespace fs = std::filesystem;
 
-char pathSeparator() { return windows ? '\\' : '/'; }
+char pathSeparator() {
+  return windows ? '\\' : '/';
+}
 
-bool isSeparator(char c) { return c == '/' || (windows && c == '\\'); }
+bool isSeparator(char c) {
+  return c == '/' || (windows && c == '\\');
+}
 
 namespace {
 
@@ -136,7 +140,9 @@ std::string pathText(const fs::path& p) {
 
 // No file name holds a NUL byte, and the system calls would cut the path there and answer for
 // another path.
-static bool holdsNul(std::string_view p) { return p.find('\0') != std::string_view::npos; }
+static bool holdsNul(std::string_view p) {
+  return p.find('\0') != std::string_view::npos;
+}
 
 bool isDir(std::string_view p) {
   if (holdsNul(p)) return false;

@@ -18,7 +18,9 @@ std::string cleanPath(std::string_view p);
 
 // The non-empty elements joined with the separator and cleaned; "" when all are empty.
 std::string joinPath(const std::vector<std::string_view>& elems);
-inline std::string joinPath(std::string_view a, std::string_view b) { return joinPath({a, b}); }
+inline std::string joinPath(std::string_view a, std::string_view b) {
+  return joinPath({a, b});
+}
 
 // The last element ("." for "", the separator for the root), the folder part (cleaned), and
 // the extension (from the last "." of the last element on, or "").

@@ -25,12 +25,24 @@ void quote(std::string& out, std::string_view s) {
     auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       switch (b) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '<': case '>': case '&':
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '<':
+        case '>':
+        case '&':
         default:
           if (b < 0x20 || b == '<' || b == '>' || b == '&') {
             out += "\\u00";
@@ -98,7 +110,8 @@ bool decodeState(std::string_view text, state& st) {
                                   st.Picked.reset();
                                 } else {
                                   std::vector<std::string> list;
-                                  if (jsonread::readStrings(v, k, list)) st.Picked = std::move(list);
+                                  if (jsonread::readStrings(v, k, list))
+                                    st.Picked = std::move(list);
                                 }
                               }
                               return {};
@@ -117,7 +130,9 @@ std::string statePath(const std::string& name) {
   return joinPath({base, "trellic-launcher", name + ".json"});
 }
 
-std::string App::repoDir() const { return joinPath(st.Root, m.name()); }
+std::string App::repoDir() const {
+  return joinPath(st.Root, m.name());
+}
 
 void App::save() const {
   if (!makeDirs(dirName(stPath), 0755)) return;

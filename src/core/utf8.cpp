@@ -33,8 +33,19 @@ std::string fromRunes(std::u32string_view r) {
 
 bool isSpaceRune(char32_t c) {
   switch (c) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
     case 0x3000:
       return true;
     default:
@@ -55,7 +66,8 @@ size_t leadingSpace(std::string_view s) {
 // The start of the last code point of the non-empty `s`.
 size_t lastRuneStart(std::string_view s) {
   size_t i = s.size() - 1;
-  for (int back = 0; i > 0 && back < 3 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; ++back) {
+  for (int back = 0; i > 0 && back < 3 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+       ++back) {
     --i;
   }
   return i;

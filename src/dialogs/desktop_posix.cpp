@@ -1,6 +1,6 @@
-#include "core/utf8.h"
 #include "core/app.h"
 #include "core/paths.h"
+#include "core/utf8.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 

@@ -1,10 +1,10 @@
 // Choosing the game folder and the root folder with the system's folder dialog.
 #include <thread>
 
-#include "core/utf8.h"
 #include "core/app.h"
 #include "core/fatal.h"
 #include "core/paths.h"
+#include "core/utf8.h"
 #include "dialogs/dialogs.h"
 
 namespace trellic {

@@ -29,12 +29,15 @@ fetchStatus fetch(std::stop_token ctx, const std::string& repo, const std::strin
   };
 
   const http::watch slow{.stall = watch.stall, .progress = watch.transfer};
-  http::reply r = http::send(url, {.timeout = {}, .stop = ctx}, [&](std::string_view piece) {
-    Status st = open();
-    if (st) st = archive->write(piece);
-    diskRefused = !st;
-    return st;
-  }, slow);
+  http::reply r = http::send(
+      url, {.timeout = {}, .stop = ctx},
+      [&](std::string_view piece) {
+        Status st = open();
+        if (st) st = archive->write(piece);
+        diskRefused = !st;
+        return st;
+      },
+      slow);
   switch (r.k) {
     case http::reply::kind::transport:
       return {*r.err, false};

@@ -53,7 +53,8 @@ Status outFile::setMode(unsigned mode) {
 }
 
 Status outFile::close() {
-  if (::close(descriptor(std::exchange(handle_, -1))) != 0) return os::sysError("close", path_, errno);
+  if (::close(descriptor(std::exchange(handle_, -1))) != 0)
+    return os::sysError("close", path_, errno);
   return {};
 }
 
@@ -63,8 +64,7 @@ Result<tempFile> tempFile::create(std::string_view pattern) {
   std::string suffix(star == std::string_view::npos ? "" : pattern.substr(star + 1));
   // The process id lets a later start tell the leftover of a killed launcher from the file of
   // one that still runs; the lock says the same across process-id namespaces.
-  std::string path =
-      joinPath(tempDir(), prefix + std::to_string(::getpid()) + "-XXXXXX" + suffix);
+  std::string path = joinPath(tempDir(), prefix + std::to_string(::getpid()) + "-XXXXXX" + suffix);
   int fd = ::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
   if (fd < 0) return os::sysError("open", path, errno);
   (void)::flock(fd, LOCK_EX | LOCK_NB);

@@ -126,7 +126,8 @@ Result<tempFile> tempFile::create(std::string_view pattern) {
     // Deleted by the destructor rather than on close: a handle that may delete on close makes
     // every other opener ask for delete sharing, which the unpacker does not.
     os::Handle h(::CreateFileW(w->c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr));
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
+                               nullptr));
     if (h.valid()) return tempFile(numberOf(h.release()), std::move(path));
     DWORD e = ::GetLastError();
     if (e != ERROR_FILE_EXISTS || attempt == 99) return os::sysError("open", path, e);

@@ -57,9 +57,9 @@ struct progress {
   const bodySink* sink = nullptr;
   const std::stop_token* stop = nullptr;
   const watch* w = nullptr;
-  steady::time_point lastByte;    // of the reply, headers included
+  steady::time_point lastByte;  // of the reply, headers included
   steady::time_point lastReport;
-  bool stalled = false;           // ended for want of data
+  bool stalled = false;    // ended for want of data
   bool delivered = false;  // a piece of a 200 body reached the sink
   bool refused = false;    // a body of another status arrived and was turned away
   long refusedCode = 0;

@@ -58,8 +58,7 @@ struct reply {
 // reply's `err` unchanged.
 using bodySink = std::function<Status(std::string_view)>;
 
-reply send(const std::string& url, const limits& lim, const bodySink& sink,
-           const watch& w = {});
+reply send(const std::string& url, const limits& lim, const bodySink& sink, const watch& w = {});
 
 // "<code> <reason>": the standard reason phrase, so the text is the same over HTTP/2, where
 // servers send none; `serverPhrase` (or the code alone) for codes without a standard phrase.

@@ -134,7 +134,9 @@ Error outside(std::string_view name) {
   return Error(std::string(name) + ": a path outside the folder");
 }
 
-Error stopped() { return Error("cancelled"); }
+Error stopped() {
+  return Error("cancelled");
+}
 
 // A version-control folder never belongs in a source archive: unpacked, it would make the
 // folder pass for a working copy, which later downloads leave alone for good. Compared the way
@@ -208,7 +210,8 @@ Result<declared> declaredSizes(zip_t* z, zip_int64_t count, const std::string& d
     }
     const std::string_view name(raw);
     if (sb.valid & ZIP_STAT_COMP_SIZE) d.packed += 76 + name.size() + sb.comp_size;
-    if ((sb.valid & ZIP_STAT_SIZE) && planEntry(z, index, name, dest, prefix).what == entryPlan::file) {
+    if ((sb.valid & ZIP_STAT_SIZE) &&
+        planEntry(z, index, name, dest, prefix).what == entryPlan::file) {
       d.unpacked += sb.size;
     }
   }

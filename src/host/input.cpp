@@ -13,20 +13,33 @@ constexpr double kAway = -1e6;
 // The launcher's key for a key of the keyboard, or none for the keys it does not answer to.
 std::optional<key> keyOf(SDL_Keycode k) {
   switch (k) {
-    case SDLK_TAB: return key::tab;
+    case SDLK_TAB:
+      return key::tab;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return key::enter;
-    case SDLK_SPACE: return key::space;
-    case SDLK_ESCAPE: return key::escape;
-    case SDLK_UP: return key::up;
-    case SDLK_DOWN: return key::down;
-    case SDLK_LEFT: return key::left;
-    case SDLK_RIGHT: return key::right;
-    case SDLK_PAGEUP: return key::pageUp;
-    case SDLK_PAGEDOWN: return key::pageDown;
-    case SDLK_HOME: return key::home;
-    case SDLK_END: return key::end;
-    default: return std::nullopt;
+    case SDLK_KP_ENTER:
+      return key::enter;
+    case SDLK_SPACE:
+      return key::space;
+    case SDLK_ESCAPE:
+      return key::escape;
+    case SDLK_UP:
+      return key::up;
+    case SDLK_DOWN:
+      return key::down;
+    case SDLK_LEFT:
+      return key::left;
+    case SDLK_RIGHT:
+      return key::right;
+    case SDLK_PAGEUP:
+      return key::pageUp;
+    case SDLK_PAGEDOWN:
+      return key::pageDown;
+    case SDLK_HOME:
+      return key::home;
+    case SDLK_END:
+      return key::end;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -57,10 +70,8 @@ void inputCollector::event(const SDL_Event& e) {
       const auto mods = e.key.keysym.mod;
       if (mods & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) break;
       if (auto k = keyOf(e.key.keysym.sym)) {
-        cur_.keys.push_back({.k = *k,
-                             .shift = (mods & KMOD_SHIFT) != 0,
-                             .repeat = e.key.repeat != 0,
-                             .text = {}});
+        cur_.keys.push_back(
+            {.k = *k, .shift = (mods & KMOD_SHIFT) != 0, .repeat = e.key.repeat != 0, .text = {}});
       }
       break;
     }

@@ -1,7 +1,7 @@
 // Per-monitor density: the program declares per-monitor DPI awareness, so the window's own DPI
 // follows the monitor it is on.
-#include <SDL_syswm.h>
 #include <windows.h>
+#include <SDL_syswm.h>
 
 #include "host/scale.h"
 

@@ -120,8 +120,7 @@ void App::line(cairo_t* dst, double x0, double y0, double x1, double y1, double 
   cairo_stroke(dst);
 }
 
-void App::ring(cairo_t* dst, double x, double y, double wd, double h, double r, double w,
-                color c) {
+void App::ring(cairo_t* dst, double x, double y, double wd, double h, double r, double w, color c) {
   if (rec)
     rec->push_back(
         {.k = drawOp::Ring, .s = {}, .x = x, .y = y, .w = wd, .h = h, .r = r, .size = w, .c = c});

@@ -10,7 +10,9 @@
 namespace os {
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // A drive path ("C:\x") or a share ("\\server\x"); "C:x" and "\x" depend on the current drive
 // and folder.
@@ -70,7 +72,8 @@ std::string environmentValue(std::string_view name) {
   if (!w || w->empty()) return "";
   std::vector<wchar_t> buf(256);
   for (;;) {
-    const DWORD n = ::GetEnvironmentVariableW(w->c_str(), buf.data(), static_cast<DWORD>(buf.size()));
+    const DWORD n =
+        ::GetEnvironmentVariableW(w->c_str(), buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) return "";
     if (n < buf.size()) return fromWide(std::wstring_view(buf.data(), n));
     buf.resize(n);

@@ -7,7 +7,9 @@
 
 namespace os {
 
-int lastError() { return errno; }
+int lastError() {
+  return errno;
+}
 
 std::string errorText(int code) {
   std::string text = std::generic_category().message(code);

@@ -7,7 +7,9 @@
 
 namespace os {
 
-int lastError() { return static_cast<int>(::GetLastError()); }
+int lastError() {
+  return static_cast<int>(::GetLastError());
+}
 
 std::string errorText(int code) {
   wchar_t* buf = nullptr;

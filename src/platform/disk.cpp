@@ -1,6 +1,6 @@
-#include <fmt/format.h>
-
 #include "platform/disk.h"
+
+#include <fmt/format.h>
 
 namespace trellic {
 

@@ -53,8 +53,8 @@ Status writeFileWhole(const std::string& path, std::string_view data, unsigned m
 }
 
 Status writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
-  std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(std::random_device{}());
+  std::string tmp =
+      path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
   // Errors name `path`: the temporary file is ours, the path is what the user knows.
   {
     os::Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));

@@ -21,12 +21,13 @@ DWORD attributesFor(unsigned mode) {
 }
 
 // Errors name `shown`, which is `path` unless the file stands in for another one.
-Result<os::Handle> openFile(const std::string& path, DWORD access, DWORD disposition, DWORD attributes,
-                        const std::string* shown = nullptr) {
+Result<os::Handle> openFile(const std::string& path, DWORD access, DWORD disposition,
+                            DWORD attributes, const std::string* shown = nullptr) {
   const std::string& named = shown ? *shown : path;
   auto w = widePath("open", path);
   if (!w) return os::sysError("open", named, ERROR_INVALID_PARAMETER);
-  os::Handle h(::CreateFileW(w->c_str(), access, kShareAll, nullptr, disposition, attributes, nullptr));
+  os::Handle h(
+      ::CreateFileW(w->c_str(), access, kShareAll, nullptr, disposition, attributes, nullptr));
   if (!h.valid()) return os::sysError("open", named, ::GetLastError());
   return h;
 }
@@ -146,7 +147,8 @@ Result<std::string> readWholeFile(const std::string& path) {
 
 bool removeIfAbandoned(const std::string& path, long pid) {
   if (pid <= 0) return false;
-  os::Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+  os::Handle process(
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
   if (process.valid()) {
     DWORD code = 0;
     if (!::GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE) return false;

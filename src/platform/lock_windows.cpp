@@ -11,8 +11,8 @@ Result<fileLock> fileLock::take(const std::string& path) {
   // Shared opens, so that a virus scanner's look at the file cannot pass for a second
   // launcher; the byte-range lock is what excludes. The handle is not inheritable.
   os::Handle h(::CreateFileW(w->c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.valid()) return os::sysError("open", path, ::GetLastError());
   OVERLAPPED at{};
   if (!::LockFileEx(h.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {

@@ -2,6 +2,8 @@
 
 namespace trellic {
 
-std::string regValue(const std::string&) { return ""; }
+std::string regValue(const std::string&) {
+  return "";
+}
 
 }  // namespace trellic

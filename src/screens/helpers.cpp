@@ -1,7 +1,7 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "core/paths.h"
 #include "core/units.h"
@@ -22,7 +22,9 @@ point layoutPointer(const input& in, double k) {
   return {static_cast<int>(device(in.px) / k), static_cast<int>(device(in.py) / k)};
 }
 
-bool isGetLink(std::string_view get) { return get.size() >= 8 && get.substr(0, 8) == "https://"; }
+bool isGetLink(std::string_view get) {
+  return get.size() >= 8 && get.substr(0, 8) == "https://";
+}
 
 irect choiceCard(size_t i) {
   const int x = 36 + 277 * static_cast<int>(i % 3);
@@ -92,7 +94,9 @@ std::string elapsedText(std::chrono::seconds d) {
   return fmt::format("{}s", s);
 }
 
-size_t firstDetailRow(size_t n) { return n > detailRows ? n - detailRows : 0; }
+size_t firstDetailRow(size_t n) {
+  return n > detailRows ? n - detailRows : 0;
+}
 
 size_t detailRowFrom(size_t n, std::uint64_t gone, std::optional<std::uint64_t> top) {
   const size_t newest = firstDetailRow(n);
@@ -131,7 +135,9 @@ std::string playLabel(const std::string& p) {
   return "Play " + std::string(trimSpace(name));
 }
 
-std::string shotFile(int n) { return fmt::format("screen-{}.png", n); }
+std::string shotFile(int n) {
+  return fmt::format("screen-{}.png", n);
+}
 
 std::string sampleFileName(std::string_view filesEntry) {
   std::string_view first = filesEntry.substr(0, filesEntry.find('|'));

@@ -108,8 +108,12 @@ std::vector<std::string_view> logTail(const outputLines& lines);
 // --- screenshot mode ---
 
 // Scene k is staged on tick 8k + 1 and saved on tick 8k + 7, so each screen settles first.
-inline bool stagingTick(std::int64_t frame) { return frame % 8 == 1; }
-inline bool savingTick(std::int64_t frame) { return frame % 8 == 7; }
+inline bool stagingTick(std::int64_t frame) {
+  return frame % 8 == 1;
+}
+inline bool savingTick(std::int64_t frame) {
+  return frame % 8 == 7;
+}
 
 // "screen-3.png"
 std::string shotFile(int n);

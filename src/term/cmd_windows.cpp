@@ -75,7 +75,8 @@ Result<os::Handle> startHidden(const Cmd& cmd, HANDLE out) {
 
   AttributeList attrs;
   if (auto st = attrs.init(1); !st.ok()) return st.error();
-  if (auto st = attrs.set(kAttributeHandleList, inherited.data(), inherited.size() * sizeof(HANDLE));
+  if (auto st =
+          attrs.set(kAttributeHandleList, inherited.data(), inherited.size() * sizeof(HANDLE));
       !st.ok()) {
     return st.error();
   }

@@ -8,7 +8,9 @@
 namespace term {
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 bool isAbsolute(const std::string& p) {
   if (p.size() >= 2 && isSeparator(p[0]) && isSeparator(p[1])) return true;
@@ -23,7 +25,9 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-trellic::Error systemError() { return trellic::Error(os::errorText(os::lastError())); }
+trellic::Error systemError() {
+  return trellic::Error(os::errorText(os::lastError()));
+}
 
 AttributeList::~AttributeList() {
   if (list_) ::DeleteProcThreadAttributeList(list_);

@@ -8,7 +8,9 @@
 
 namespace term::sys {
 
-int openMaster() { return ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC); }
+int openMaster() {
+  return ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
 
 std::string slaveName(int master) {
   std::array<char, 128> buf{};
@@ -16,6 +18,8 @@ std::string slaveName(int master) {
   return buf.data();
 }
 
-int cloexecPipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC); }
+int cloexecPipe(int fds[2]) {
+  return ::pipe2(fds, O_CLOEXEC);
+}
 
 }  // namespace term::sys

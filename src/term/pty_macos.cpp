@@ -22,7 +22,9 @@ int closeOnExec(int fd) {
 
 }  // namespace
 
-int openMaster() { return closeOnExec(::posix_openpt(O_RDWR | O_NOCTTY)); }
+int openMaster() {
+  return closeOnExec(::posix_openpt(O_RDWR | O_NOCTTY));
+}
 
 std::string slaveName(int master) {
   std::array<char, 128> buf{};

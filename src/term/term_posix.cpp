@@ -130,8 +130,8 @@ struct Plan {
   const std::vector<std::string>* env = nullptr;  // null: the launcher's own
   int in = -1, out = -1, err = -1;                // the child's standard streams
   bool newSession = false;
-  int terminal = -1;  // with newSession: becomes the controlling terminal
-  bool adopt = false; // keeps the descendants in its tree where the system can (the setup)
+  int terminal = -1;   // with newSession: becomes the controlling terminal
+  bool adopt = false;  // keeps the descendants in its tree where the system can (the setup)
 };
 
 // What the child sends back when it could not become the program.
@@ -246,7 +246,8 @@ Result<Terminal> openTerminal() {
   struct winsize size {};
   size.ws_col = kColumns;
   size.ws_row = kRows;
-  if (::ioctl(t.slave.get(), TIOCSWINSZ, &size) != 0) return os::sysError("set terminal size", "", errno);
+  if (::ioctl(t.slave.get(), TIOCSWINSZ, &size) != 0)
+    return os::sysError("set terminal size", "", errno);
   int flags = ::fcntl(t.master.get(), F_GETFL);
   if (flags < 0 || ::fcntl(t.master.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
     return os::sysError("set non-blocking", "", errno);
@@ -409,7 +410,9 @@ Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& n
 
 namespace {
 
-std::string exitError(std::int64_t code) { return "exit status " + std::to_string(code); }
+std::string exitError(std::int64_t code) {
+  return "exit status " + std::to_string(code);
+}
 
 // Runs `cmd` with its output into `out` (or the null device) and waits for it.
 Result<std::int64_t> runCommand(const Cmd& cmd, std::string* out) {

@@ -87,7 +87,9 @@ constexpr auto kFreezeLimit = std::chrono::seconds(2);
 
 }  // namespace
 
-void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
+void adoptOrphans() {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+}
 
 void killDescendants(pid_t root) {
   // Frozen from the top down: a stopped process starts nothing, and an orphan of a process

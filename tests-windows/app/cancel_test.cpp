@@ -6,9 +6,9 @@
 //
 // Run by program/cancel.sh with TRELLIC_TEST_CODE_HOST (the host's address) and
 // TRELLIC_TEST_HOST_ROOT (the Windows path of the folder it serves).
+#include <windows.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <zip.h>
 
 #include <chrono>

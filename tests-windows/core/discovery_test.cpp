@@ -1,7 +1,7 @@
 // Finding the game through real registry values and Steam's library list, with HKCU
 // redirected to the test's own key.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 // The folder dialog and the desktop shortcuts on Windows, run end to end against a stand-in
 // for PowerShell: the test helper under the name powershell.exe, alone on PATH.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>

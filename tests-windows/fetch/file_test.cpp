@@ -2,8 +2,8 @@
 // functions: non-ASCII names, paths beyond MAX_PATH, files that are in the way.
 #include "fetch/file.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -47,8 +47,8 @@ bool isReadOnly(const std::string& path) {
 // (read and write, no delete): it works while the writer still holds the file open.
 std::string readShared(const std::string& path) {
   os::Handle h(::CreateFileW((L"\\\\?\\" + *os::toWide(path)).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.valid()) return "<open failed: " + os::errorText(os::lastError()) + ">";
   std::string out;
   char buf[4096];

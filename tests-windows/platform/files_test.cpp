@@ -1,8 +1,8 @@
 // File writes with UTF-8 paths through the wide functions, on a real disk.
 #include "platform/files.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -75,7 +75,8 @@ TEST(FileErrors, NameTheOperationAndThePathAndWriteNothing) {
     Status st;
     std::string prefix;
   } cases[] = {
-      {"atomic into a missing folder", writeFileAtomic(missing, "x", 0644), "open " + missing + ": "},
+      {"atomic into a missing folder", writeFileAtomic(missing, "x", 0644),
+       "open " + missing + ": "},
       {"whole into a missing folder", writeFileWhole(missing, "x", 0644), "open " + missing},
       {"append into a missing folder", appendFile(missing, "x", 0644), "open " + missing},
       {"read of a missing file", readWholeFile(missing).status(), "open " + missing + ": "},

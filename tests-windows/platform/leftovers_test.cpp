@@ -1,14 +1,15 @@
 // The disk's room, the lock of a build folder, files that are no files, and the sweep of what
 // a killed launcher left, on Windows.
-#include <gtest/gtest.h>
+#include "core/leftovers.h"
+
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "build/output.h"
-#include "core/leftovers.h"
 #include "core/paths.h"
 #include "platform/disk.h"
 #include "platform/files.h"
@@ -71,7 +72,8 @@ TEST(NotARegularFile, DevicesAndPipesAreRefusedAtOnce) {
   ASSERT_FALSE(device);
   EXPECT_EQ(device.error().text(), "open NUL: not a regular file");
 
-  const std::wstring name = L"\\\\.\\pipe\\trellic-test-" + std::to_wstring(::GetCurrentProcessId());
+  const std::wstring name =
+      L"\\\\.\\pipe\\trellic-test-" + std::to_wstring(::GetCurrentProcessId());
   HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096,
                                      4096, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);

@@ -1,18 +1,18 @@
 // What children inherit, the clock's texts, and the fault path, with real processes.
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <ctime>
 #include <regex>
 
 #include "core/paths.h"
+#include "os/env.h"
 #include "platform/alert.h"
 #include "platform/clock.h"
 #include "platform/crash.h"
 #include "platform/environment.h"
-#include "os/env.h"
 #include "platform/win32.h"
 #include "support/child.h"
 

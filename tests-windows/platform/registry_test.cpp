@@ -2,8 +2,8 @@
 // to a key of the test's own for the whole program, so nothing of the user's is touched.
 #include "platform/registry.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -62,9 +62,9 @@ TEST(RegValueMachine, ReadsTheLocalMachineRootAndAValueDirectlyUnderARoot) {
   wchar_t windowsDir[MAX_PATH];
   UINT n = ::GetWindowsDirectoryW(windowsDir, MAX_PATH);
   std::string got = regValue("HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRoot");
-  EXPECT_EQ(::CompareStringOrdinal(os::toWide(got)->c_str(), -1, windowsDir,
-                                   static_cast<int>(n), TRUE),
-            CSTR_EQUAL)
+  EXPECT_EQ(
+      ::CompareStringOrdinal(os::toWide(got)->c_str(), -1, windowsDir, static_cast<int>(n), TRUE),
+      CSTR_EQUAL)
       << got;
   // "HKLM\name": the root key itself is opened, which holds no values.
   EXPECT_EQ(regValue("HKLM\\SystemRoot"), "");

@@ -1,6 +1,6 @@
 // The launcher's resources, read back from a windowed program built with them.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>

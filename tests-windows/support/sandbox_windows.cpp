@@ -1,9 +1,9 @@
 // The sandbox of the Windows test programs: the user's folders (USERPROFILE, AppData, TEMP)
 // point into a fresh temporary folder that is removed at exit, as HOME, XDG_CONFIG_HOME and
 // TMPDIR do on the other systems.
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <windows.h>
 
 #include <atomic>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The terminal host on Windows with real children: a pseudo console, job objects, and the
 // command line each child receives.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -25,8 +25,8 @@
 #include "term/term.h"
 
 using os::fromWide;
-using trellic::pathText;
 using os::toWide;
+using trellic::pathText;
 namespace fs = std::filesystem;
 
 namespace {

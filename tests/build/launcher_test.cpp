@@ -96,7 +96,8 @@ TEST_F(RealLauncher, BuildsAtOnceToTheDoneScreen) {
   ASSERT_TRUE(whileRunning(l, [&] {
     return readFile(trellic::statePath("grelt-trellic")).find(trellic::commit) != std::string::npos;
   })) << readFile(output);
-  EXPECT_EQ(readFile(buildDir / "args.txt"), "--yes\n--game-dir\n" + game.string() + "\n--targets\npc\n");
+  EXPECT_EQ(readFile(buildDir / "args.txt"),
+            "--yes\n--game-dir\n" + game.string() + "\n--targets\npc\n");
   ASSERT_EQ(::kill(l.pid(), SIGTERM), 0);
   ASSERT_TRUE(eventually([&] { return l.ended(status); }));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << readFile(output);

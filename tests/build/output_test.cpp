@@ -1,13 +1,13 @@
 // The output path: lines, progress, the 5000-line bound and the build log's body.
-#include <gtest/gtest.h>
+#include "build/output.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <limits>
 
-#include "core/utf8.h"
-#include "build/output.h"
 #include "core/app.h"
+#include "core/utf8.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
@@ -61,9 +61,14 @@ TEST_F(Output, InvalidBytesShowAsReplacementButReachTheLogUnchanged) {
   fs::path p = freshDir("out") / "b.log";
   auto log = createLog(p.string());
   ASSERT_TRUE(log);
-  app.out("a\xff\xc3\xa9\xe2\x82" "b\n", log->get());
+  app.out(
+      "a\xff\xc3\xa9\xe2\x82"
+      "b\n",
+      log->get());
   EXPECT_EQ(lines(), (strings{"a\uFFFD\u00e9\uFFFD\uFFFDb", ""}));
-  EXPECT_EQ(readFile(p), "a\xff\xc3\xa9\xe2\x82" "b\n");
+  EXPECT_EQ(readFile(p),
+            "a\xff\xc3\xa9\xe2\x82"
+            "b\n");
 }
 
 TEST_F(Output, EmptyTextChangesNothing) {
@@ -194,7 +199,10 @@ TEST(Text, TrimSpaceAndUpperFirst) {
       {"\u0561\u0575\u0578", "\u0531\u0575\u0578"},  // Armenian
       {"Already", "Already"},
       {"1 disk", "1 disk"},
-      {"\xff" "abc", "\xff" "abc"},
+      {"\xff"
+       "abc",
+       "\xff"
+       "abc"},
       {"", ""},
   };
   for (auto [in, want] : upper) EXPECT_EQ(upperFirst(in), want) << in;
@@ -266,7 +274,7 @@ TEST(Log, OneLinePerSourceWithItsSizeFilesAndTime) {
 
 TEST(Text, SizesAndRatesInDecimalUnits) {
   const std::vector<std::pair<std::int64_t, std::string>> sizes{
-      {0, "0 bytes"},         {999, "999 bytes"},      {1000, "1.0 kB"},
+      {0, "0 bytes"},          {999, "999 bytes"},        {1000, "1.0 kB"},
       {12'400'000, "12.4 MB"}, {999'949'999, "999.9 MB"}, {1'250'000'000, "1.25 GB"},
       {-3, "0 bytes"}};
   for (const auto& [n, want] : sizes) EXPECT_EQ(sizeText(n), want) << n;

@@ -52,7 +52,8 @@ struct Run : ::testing::Test {
     m.Repo = "owner/demo";
     m.Game.Files = {"GRELT.EXE"};
     m.Sources = {{"owner/tools", "main", "tools"}};
-    m.Setup["default"] = {"bash", "setup.sh", "--yes", "--game-dir", "{game}", "--targets", "{choices}"};
+    m.Setup["default"] = {"bash",   "setup.sh",  "--yes",    "--game-dir",
+                          "{game}", "--targets", "{choices}"};
     m.Play = "Grelt (trellic).*";
     m.Choices = {{"pc", "This computer", ""}, {"3ds", "Nintendo 3DS", ""}};
     app.st.Root = root.string();
@@ -202,7 +203,9 @@ struct failure {
   const char* reason;
 };
 
-void PrintTo(const failure& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const failure& f, std::ostream* os) {
+  *os << f.name;
+}
 
 class Failing : public Run, public ::testing::WithParamInterface<failure> {};
 
@@ -268,8 +271,9 @@ TEST_F(Run, ASourceFolderOutsideTheRootIsRefused) {
   app.build();
   ASSERT_NO_FATAL_FAILURE(runToEnd());
   EXPECT_EQ(app.scr, scrFail);
-  EXPECT_EQ(reason(),
-            "Could not download owner/tools: its folder \"../escaped\" lies outside the build root.");
+  EXPECT_EQ(
+      reason(),
+      "Could not download owner/tools: its folder \"../escaped\" lies outside the build root.");
   EXPECT_TRUE(hasLine("../escaped: a folder outside the root"));
   EXPECT_FALSE(fs::exists(root.parent_path() / "escaped"));
   EXPECT_FALSE(fs::exists(buildDir / "args.txt")) << "the setup never ran";
@@ -320,11 +324,10 @@ TEST_F(Run, CancelDuringTheDownload) {
   // The project's archive trickles in until the client goes away.
   srv.handle(archivePath("owner/demo", commit),
              [this](const httplib::Request&, httplib::Response& res) {
-               res.set_content_provider(
-                   1 << 20, "application/zip",
-                   [this](std::size_t, std::size_t, httplib::DataSink& sink) {
-                     return sink.write("PK", 2) && srv.pause(20ms);
-                   });
+               res.set_content_provider(1 << 20, "application/zip",
+                                        [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                          return sink.write("PK", 2) && srv.pause(20ms);
+                                        });
              });
   app.build();
   ASSERT_TRUE(eventually([&] { return srv.requests(archivePath("owner/demo", commit)) == 1; }));
@@ -336,8 +339,9 @@ TEST_F(Run, CancelDuringTheDownload) {
   EXPECT_EQ(app.msg, stoppedMsg);
   EXPECT_EQ(srv.requests(archivePath("owner/tools", "main")), 0);
   EXPECT_EQ(reason(), "Stopped by the player");
-  EXPECT_TRUE(std::regex_search(readFile(app.logPath),
-                                std::regex("Downloading owner/demo \\(\\w+\\)\n\n== exit code -2 after \\d+s\n$")));
+  EXPECT_TRUE(std::regex_search(
+      readFile(app.logPath),
+      std::regex("Downloading owner/demo \\(\\w+\\)\n\n== exit code -2 after \\d+s\n$")));
   EXPECT_EQ(lastNote(), "setup exit -2: Stopped by the player (its output: " + app.logPath + ")\n");
 }
 
@@ -367,12 +371,14 @@ TEST_F(Run, CancelWhileTheSetupRunsStopsItsWholeTree) {
   EXPECT_EQ(reason(), "Stopped by the player");
   for (pid_t p : pids) EXPECT_TRUE(eventually([p] { return !alive(p); })) << p;
   EXPECT_FALSE(groupAlive(pids[0]));
-  EXPECT_TRUE(std::regex_search(readFile(app.logPath), std::regex("\n== exit code -2 after \\d+s\n$")));
+  EXPECT_TRUE(
+      std::regex_search(readFile(app.logPath), std::regex("\n== exit code -2 after \\d+s\n$")));
 }
 
 TEST_F(Run, ACancelBeforeTheProcessIsRegisteredIsSeenByTheBuildTask) {
   project(waitingSetup);
-  const std::string command = "> bash setup.sh --yes --game-dir " + game.string() + " --targets pc,3ds";
+  const std::string command =
+      "> bash setup.sh --yes --game-dir " + game.string() + " --targets pc,3ds";
   // Catch the moment between the command line's announcement and the registration of the
   // process, and hold the record there while the setup starts.
   bool caught = false;
@@ -383,7 +389,8 @@ TEST_F(Run, ACancelBeforeTheProcessIsRegisteredIsSeenByTheBuildTask) {
     auto until = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < until) {
       lock.lock();
-      if (app.proc || std::find(app.lines.begin(), app.lines.end(), command) != app.lines.end()) break;
+      if (app.proc || std::find(app.lines.begin(), app.lines.end(), command) != app.lines.end())
+        break;
       lock.unlock();
       std::this_thread::yield();
     }
@@ -554,8 +561,9 @@ TEST_F(Run, AServerThatStopsSendingFailsTheBuildAfterTheStallLimit) {
             "Could not download owner/demo. Check the internet connection and try again.");
   EXPECT_TRUE(hasLine("downloading owner/demo: the server sent no data for 1s"));
   EXPECT_EQ(srv.requests(archivePath("owner/tools", "main")), 0);
-  EXPECT_NE(readFile(app.logPath).find("downloading owner/demo: the server sent no data for 1s\n"
-                                       "\n== exit code -1 after "),
+  EXPECT_NE(readFile(app.logPath)
+                .find("downloading owner/demo: the server sent no data for 1s\n"
+                      "\n== exit code -1 after "),
             std::string::npos);
   // It ended while the window was in the background: the window asks for attention, once.
   EXPECT_TRUE(app.attention);
@@ -702,10 +710,10 @@ TEST_F(Run, ClosingTheWindowDuringADownloadLeavesNoTemporaryArchive) {
   project("launcher");
   srv.handle(archivePath("owner/demo", commit),
              [this](const httplib::Request&, httplib::Response& res) {
-               res.set_chunked_content_provider(
-                   "application/zip", [this](std::size_t, httplib::DataSink& sink) {
-                     return sink.write("PK", 2) && srv.pause(20ms);
-                   });
+               res.set_chunked_content_provider("application/zip",
+                                                [this](std::size_t, httplib::DataSink& sink) {
+                                                  return sink.write("PK", 2) && srv.pause(20ms);
+                                                });
              });
   app.build();
   ASSERT_TRUE(eventually([&] { return !tempArchives().empty(); }));
@@ -714,8 +722,8 @@ TEST_F(Run, ClosingTheWindowDuringADownloadLeavesNoTemporaryArchive) {
   EXPECT_EQ(app.Update(), loop::terminate);
   EXPECT_TRUE(app.awaitRunEnd(patience));
   EXPECT_TRUE(tempArchives().empty());
-  EXPECT_TRUE(std::regex_search(readFile(app.logPath),
-                                std::regex("\n== exit code -2 after \\d+s\n$")));
+  EXPECT_TRUE(
+      std::regex_search(readFile(app.logPath), std::regex("\n== exit code -2 after \\d+s\n$")));
   app.in = input{};
 }
 
@@ -767,15 +775,17 @@ TEST_F(Run, ASecondLauncherBuildingTheSameFolderIsTurnedAway) {
 // A huge line after the marker becomes a reason of one sentence's length; the build log keeps
 // the whole line.
 TEST_F(Run, AHugeStoppedLineGivesAShortReason) {
-  project("printf 'Setup stopped: the disk '\nhead -c 5000000 /dev/zero | tr '\\0' w\n"
-          "echo\nexit 1");
+  project(
+      "printf 'Setup stopped: the disk '\nhead -c 5000000 /dev/zero | tr '\\0' w\n"
+      "echo\nexit 1");
   app.build();
   ASSERT_NO_FATAL_FAILURE(runToEnd());
   EXPECT_EQ(app.scr, scrFail);
   const std::string r = reason();
   EXPECT_EQ(r, "The disk " + std::string(991, 'w') + "\u2026");
-  EXPECT_NE(readFile(app.logPath).find("Setup stopped: the disk " + std::string(5000000, 'w') + "\n"),
-            std::string::npos);
+  EXPECT_NE(
+      readFile(app.logPath).find("Setup stopped: the disk " + std::string(5000000, 'w') + "\n"),
+      std::string::npos);
   EXPECT_LT(lastNote().size(), 2000u);
 }
 
@@ -792,9 +802,9 @@ TEST(BuildLogs, RunsOfTheSameSecondKeepALogEach) {
   }
   const std::string first = logName("demo", t);
   const std::string stem = first.substr(0, first.size() - 4);
-  EXPECT_EQ(paths, (std::vector<std::string>{(dir / first).string(),
-                                             (dir / (stem + "-2.log")).string(),
-                                             (dir / (stem + "-3.log")).string()}));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{(dir / first).string(), (dir / (stem + "-2.log")).string(),
+                                      (dir / (stem + "-3.log")).string()}));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(readFile(paths[i]), "run " + std::to_string(i) + "\n");
 
   // Anything but a taken name is an error of its own.

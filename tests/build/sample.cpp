@@ -49,7 +49,8 @@ launcher() {
   printf '#!/bin/sh\necho play\n' > 'Grelt (trellic).sh'
   chmod +x 'Grelt (trellic).sh'
 }
-)" + body + "\n";
+)" + body +
+         "\n";
 }
 
 std::string archivePath(const std::string& repo, const std::string& ref) {

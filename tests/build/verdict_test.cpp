@@ -18,8 +18,8 @@ namespace {
 manifest twoChoices() {
   manifest m;
   m.Repo = "owner/demo";
-  m.Setup["default"] = {"bash", "setup.sh", "--game-dir", "{game}", "--targets", "{choices}",
-                        "{game}/{choices}"};
+  m.Setup["default"] = {"bash",      "setup.sh",  "--game-dir",      "{game}",
+                        "--targets", "{choices}", "{game}/{choices}"};
   m.Choices = {{"pc", "This computer", ""}, {"3ds", "Nintendo 3DS", ""}};
   return m;
 }
@@ -122,13 +122,28 @@ TEST_F(Finish, ReasonTable) {
   };
   const row rows[] = {
       {1, {"no marker", ""}, "", false, "The setup ended with exit code 1.", 1, scrFail},
-      {4294967295, {""}, "", false, "The setup ended with exit code 4294967295.", 4294967295,
+      {4294967295,
+       {""},
+       "",
+       false,
+       "The setup ended with exit code 4294967295.",
+       4294967295,
        scrFail},
       {0, {"all good", ""}, "", false, "", 0, scrFail},
-      {0, {"Setup stopped: no launcher was made", ""}, "", false, "No launcher was made", 0,
+      {0,
+       {"Setup stopped: no launcher was made", ""},
+       "",
+       false,
+       "No launcher was made",
+       0,
        scrFail},
-      {-1, {"Setup stopped: ignored"}, "Could not start the setup: x", false,
-       "Could not start the setup: x", -1, scrFail},
+      {-1,
+       {"Setup stopped: ignored"},
+       "Could not start the setup: x",
+       false,
+       "Could not start the setup: x",
+       -1,
+       scrFail},
       {0, {""}, "", true, "Stopped by the player", -2, scrWork},
       {-1, {""}, "Could not download a/b.", true, "Stopped by the player", -2, scrWork},
   };

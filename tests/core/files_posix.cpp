@@ -113,7 +113,9 @@ pid_t endedProcess() {
   return pid;
 }
 
-fs::path tempFolder() { return sandboxRoot() / "tmp"; }
+fs::path tempFolder() {
+  return sandboxRoot() / "tmp";
+}
 
 // A launcher killed with -9 while it downloads leaves its temporary archive; the next start
 // removes it.
@@ -171,7 +173,7 @@ TEST(Leftovers, OnlyAbandonedFilesOfTheLaunchersOwnPatternsGo) {
       "trellic-a8Xk3q.zip",               // no process id
       "trellic-" + dead + "-notes.txt",   // not an archive
       "other-" + dead + "-x.zip",
-      "demo.json.tmp-" + dead + "-123",   // a state save, but not in the state folder
+      "demo.json.tmp-" + dead + "-123",  // a state save, but not in the state folder
   };
   for (const auto& n : gone) writeFile(temp / n, "x");
   for (const auto& n : kept) writeFile(temp / n, "x");
@@ -195,7 +197,6 @@ TEST(Leftovers, OnlyAbandonedFilesOfTheLaunchersOwnPatternsGo) {
   for (const auto& n : kept) EXPECT_TRUE(fs::exists(temp / n)) << n;
   for (const auto& n : goneStates) EXPECT_FALSE(fs::exists(states / n)) << n;
   for (const auto& n : keptStates) EXPECT_TRUE(fs::exists(states / n)) << n;
-
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
+#include "core/manifest.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/embedded.h"
-#include "core/manifest.h"
 #include "core/paths.h"
 #include "support/sandbox.h"
 
@@ -67,9 +68,9 @@ TEST(Manifest, KeysMatchWithoutCaseAndUnknownKeysAreIgnored) {
 }
 
 TEST(Manifest, WrongTypeOrBadJsonFailsTheWholeParse) {
-  for (const char* text : {R"({"title": 3})", R"({"game": {"files": "GRELT.EXE"}})",
-                           R"({"setup": {"default": "bash"}})", R"({"choices": {}})", "{",
-                           "[1,2]", ""}) {
+  for (const char* text :
+       {R"({"title": 3})", R"({"game": {"files": "GRELT.EXE"}})",
+        R"({"setup": {"default": "bash"}})", R"({"choices": {}})", "{", "[1,2]", ""}) {
     auto m = loadManifest(text);
     EXPECT_FALSE(m.ok()) << text;
     if (!m.ok()) {
@@ -82,7 +83,10 @@ TEST(Manifest, NameIsTheLastElementOfRepo) {
   struct {
     const char* repo;
     const char* name;
-  } cases[] = {{"owner/name", "name"}, {"owner/name/", "name"}, {"", "."}, {"solo", "solo"},
+  } cases[] = {{"owner/name", "name"},
+               {"owner/name/", "name"},
+               {"", "."},
+               {"solo", "solo"},
                {"a/b/c//", "c"}};
   for (auto& c : cases) {
     manifest m;
@@ -114,12 +118,18 @@ TEST(Manifest, AccentRule) {
     bool ok;
     color want;
   } cases[] = {
-      {"#AA0000", true, {170, 0, 0, 255}},   {"aa0000", true, {170, 0, 0, 255}},
-      {"#aA0000", true, {170, 0, 0, 255}},   {"12AA0000", true, {170, 0, 0, 255}},
-      {"#FFFFFFFF", true, {255, 255, 255, 255}}, {"#1", true, {0, 0, 1, 255}},
-      {"", false, {}},                       {"#", false, {}},
-      {"#GG0000", false, {}},                {"#AA 000", false, {}},
-      {"#100000000", false, {}},             {"##AA0000", false, {}},
+      {"#AA0000", true, {170, 0, 0, 255}},
+      {"aa0000", true, {170, 0, 0, 255}},
+      {"#aA0000", true, {170, 0, 0, 255}},
+      {"12AA0000", true, {170, 0, 0, 255}},
+      {"#FFFFFFFF", true, {255, 255, 255, 255}},
+      {"#1", true, {0, 0, 1, 255}},
+      {"", false, {}},
+      {"#", false, {}},
+      {"#GG0000", false, {}},
+      {"#AA 000", false, {}},
+      {"#100000000", false, {}},
+      {"##AA0000", false, {}},
   };
   for (auto& c : cases) {
     color got{208, 52, 44, 255};
@@ -211,12 +221,11 @@ TEST(Glob, WildcardMatchTable) {
     const char* name;
     bool want;
   } cases[] = {
-      {"*", "", true},         {"*", "abc", true},       {"a*c", "abbbc", true},
-      {"a*c", "abd", false},   {"?", "é", true},         {"??", "é", false},
-      {"[a-c]", "b", true},    {"[a-c]", "d", false},    {"[^a-c]", "d", true},
-      {"[a-c", "a", false},    {"[", "[", false},        {"\\*", "*", true},
-      {"\\*", "a", false},     {"[\\]]", "]", true},     {"*.[ch]", "x.h", true},
-      {"a[", "a", false},      {"[-a]", "-", false},     {"[]a]", "a", false},
+      {"*", "", true},       {"*", "abc", true},   {"a*c", "abbbc", true},  {"a*c", "abd", false},
+      {"?", "é", true},      {"??", "é", false},   {"[a-c]", "b", true},    {"[a-c]", "d", false},
+      {"[^a-c]", "d", true}, {"[a-c", "a", false}, {"[", "[", false},       {"\\*", "*", true},
+      {"\\*", "a", false},   {"[\\]]", "]", true}, {"*.[ch]", "x.h", true}, {"a[", "a", false},
+      {"[-a]", "-", false},  {"[]a]", "a", false},
   };
   for (auto& c : cases) {
     EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.want) << c.pattern << " vs " << c.name;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/paths.h"
+
+#include <gtest/gtest.h>
 
 using namespace trellic;
 
@@ -8,8 +8,13 @@ TEST(Paths, CleanJoinBaseDirExtension) {
   struct {
     const char* in;
     const char* clean;
-  } cleans[] = {{"", "."},         {"/", "/"},         {"a//b/", "a/b"}, {"/a/../..", "/"},
-                {"a/../../b", "../b"}, {"./x/./", "x"}, {"/a/b/../c", "/a/c"}};
+  } cleans[] = {{"", "."},
+                {"/", "/"},
+                {"a//b/", "a/b"},
+                {"/a/../..", "/"},
+                {"a/../../b", "../b"},
+                {"./x/./", "x"},
+                {"/a/b/../c", "/a/c"}};
   for (auto& c : cleans) EXPECT_EQ(cleanPath(c.in), c.clean) << c.in;
   EXPECT_EQ(joinPath({"", "a", "", "b/"}), "a/b");
   EXPECT_EQ(joinPath({"", ""}), "");

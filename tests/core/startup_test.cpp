@@ -39,7 +39,11 @@ TEST(Options, Grammar) {
       {{"-", "-all"}, parsed::ok, "", false, false, ""},
       {{"-nope"}, parsed::bad, "", false, false, "flag provided but not defined: -nope"},
       {{"-shots"}, parsed::bad, "", false, false, "flag needs an argument: -shots"},
-      {{"-all=maybe"}, parsed::bad, "", false, false,
+      {{"-all=maybe"},
+       parsed::bad,
+       "",
+       false,
+       false,
        "invalid boolean value \"maybe\" for -all: parse error"},
       {{"---all"}, parsed::bad, "", false, false, "bad flag syntax: ---all"},
       {{"-h"}, parsed::help, "", false, false, ""},
@@ -76,10 +80,10 @@ class Executable : public ::testing::Test {
 TEST_F(Executable, HelpListsTheOptionsAndExitsZero) {
   auto r = runProgram({TRELLIC_LAUNCHER_EXE, "-h"}, env);
   EXPECT_EQ(r.status, 0);
-  for (const char* s : {"-shots", "render each screen into this folder as a PNG, then quit",
-                        "-build", "start building at once (the game found or chosen before)",
-                        "-all", "the all-games launcher: open on the list of games",
-                        "(default false)", "(default \"\")"}) {
+  for (const char* s :
+       {"-shots", "render each screen into this folder as a PNG, then quit", "-build",
+        "start building at once (the game found or chosen before)", "-all",
+        "the all-games launcher: open on the list of games", "(default false)", "(default \"\")"}) {
     EXPECT_NE(r.out.find(s), std::string::npos) << s;
   }
   EXPECT_EQ(launcherLog(), "") << "nothing is logged for help";
@@ -99,7 +103,8 @@ TEST_F(Executable, StartEntryNamesProgramVersionAndCommit) {
   auto r = runProgram({TRELLIC_LAUNCHER_EXE, "-shots", shots.string()}, env);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string log = launcherLog();
-  std::regex entry(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d) start (.*) (v\S+) \(([0-9a-f]{40})\)\n)");
+  std::regex entry(
+      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d) start (.*) (v\S+) \(([0-9a-f]{40})\)\n)");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(log, m, entry)) << log;
   EXPECT_EQ(m[2], TRELLIC_LAUNCHER_EXE);

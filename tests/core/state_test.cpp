@@ -147,7 +147,8 @@ TEST(Load, ABuildFolderWithLaunchersOpensTheDoneScreen) {
   App app;
   app.load(sampleManifest());
   EXPECT_EQ(app.scr, scrDone);
-  EXPECT_EQ(app.launchers, std::vector<std::string>{(root / "demo" / "Demo (trellic).sh").string()});
+  EXPECT_EQ(app.launchers,
+            std::vector<std::string>{(root / "demo" / "Demo (trellic).sh").string()});
 }
 
 TEST(Load, ProjectsWithTheSameShortNameShareOneStateFile) {
@@ -167,7 +168,8 @@ TEST(Load, SaveReplacesTheFileWhole) {
   state back;
   ASSERT_TRUE(decodeState(readFile(app.stPath), back));
   EXPECT_EQ(back.Built, "abc");
-  for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(app.stPath).parent_path())) {
+  for (auto& e :
+       std::filesystem::directory_iterator(std::filesystem::path(app.stPath).parent_path())) {
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   }
 }

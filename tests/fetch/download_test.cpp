@@ -140,8 +140,8 @@ TEST_F(Fetch, ACancelDuringTheTransferEndsItAndRemovesTheTemporaryFile) {
   }
   ASSERT_FALSE(tempArchives().empty()) << "the body never started";
   // Named after this process, so that a later start can tell whether its owner still runs.
-  EXPECT_TRUE(tempArchives()[0].filename().string().starts_with(
-      "trellic-" + std::to_string(::getpid()) + "-"))
+  EXPECT_TRUE(tempArchives()[0].filename().string().starts_with("trellic-" +
+                                                                std::to_string(::getpid()) + "-"))
       << tempArchives()[0];
   stop.request_stop();
   ASSERT_EQ(done.wait_for(60s), std::future_status::ready) << "the cancel did not end the transfer";
@@ -233,7 +233,7 @@ void serveInPieces(HttpServer& srv, const std::string& body, size_t piece, bool 
   srv.handle(archivePath, [&srv, &body, piece, sized, pauseAt, pause](const httplib::Request&,
                                                                       httplib::Response& res) {
     auto next = [&srv, &body, piece, sized, pauseAt, pause](size_t offset,
-                                                             httplib::DataSink& sink) {
+                                                            httplib::DataSink& sink) {
       if (offset == pauseAt && !srv.pause(pause)) return false;
       if (!srv.pause(50ms)) return false;
       const size_t n = std::min(piece, body.size() - offset);
@@ -242,10 +242,9 @@ void serveInPieces(HttpServer& srv, const std::string& body, size_t piece, bool 
       return true;
     };
     if (sized) {
-      res.set_content_provider(body.size(), "application/zip",
-                               [next](size_t offset, size_t, httplib::DataSink& sink) {
-                                 return next(offset, sink);
-                               });
+      res.set_content_provider(
+          body.size(), "application/zip",
+          [next](size_t offset, size_t, httplib::DataSink& sink) { return next(offset, sink); });
     } else {
       res.set_chunked_content_provider("application/zip", next);
     }

@@ -125,8 +125,8 @@ TEST_F(CodeHost, LatestIsSilentOnFailures) {
 
 TEST_F(CodeHost, LatestAnnouncesOnlyReleasesWithAWebPage) {
   for (const char* url : {"file:///etc/passwd", "/usr/bin/xterm", "http://host/r", ""}) {
-    serveList(200, R"([{"tag_name":"v0.2.0","html_url":")" + std::string(url) +
-                       R"(","draft":false}])");
+    serveList(200,
+              R"([{"tag_name":"v0.2.0","html_url":")" + std::string(url) + R"(","draft":false}])");
     EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), releaseLink{}) << url;
   }
 }
@@ -228,8 +228,8 @@ TEST_F(CodeHost, RepliesReadIntoMemoryStopAtFourMegabytes) {
   EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), releaseLink{});
   auto r = trellic::release("owner/name");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(),
-            srv.url("/api/repos/owner/name/releases?per_page=5") + ": the reply is larger than 4 MB");
+  EXPECT_EQ(r.error().text(), srv.url("/api/repos/owner/name/releases?per_page=5") +
+                                  ": the reply is larger than 4 MB");
 
   // Up to the cap a reply is whole.
   const std::string most(4000000, 'm');

@@ -276,9 +276,9 @@ TEST(DiskSizes, ReadAsTheMessagesShowThem) {
   struct {
     std::uint64_t bytes;
     const char* text;
-  } cases[] = {{0, "0 bytes"},         {999, "999 bytes"},         {1000, "1.0 KB"},
-               {1234567, "1.2 MB"},    {999960, "1.0 MB"},         {5000000000, "5.0 GB"},
-               {1200000000, "1.2 GB"}, {64000000, "64.0 MB"},      {3 * 1000000000000ull, "3.0 TB"}};
+  } cases[] = {{0, "0 bytes"},         {999, "999 bytes"},    {1000, "1.0 KB"},
+               {1234567, "1.2 MB"},    {999960, "1.0 MB"},    {5000000000, "5.0 GB"},
+               {1200000000, "1.2 GB"}, {64000000, "64.0 MB"}, {3 * 1000000000000ull, "3.0 TB"}};
   for (const auto& c : cases) EXPECT_EQ(trellic::sizeText(c.bytes), c.text) << c.bytes;
   auto here = trellic::freeSpace(freshDir("free").string());
   ASSERT_TRUE(here) << here.error().text();
@@ -336,8 +336,8 @@ TEST_F(Unzip, SkipsVersionControlFolders) {
       zipItem::file("top/a.git/kept", "kept"),
       zipItem::file("top/sub/file.txt", "file"),
   }));
-  EXPECT_EQ(tree(dest), (std::set<std::string>{".gitignore", "a.git/", "a.git/kept", "sub/",
-                                               "sub/file.txt"}));
+  EXPECT_EQ(tree(dest),
+            (std::set<std::string>{".gitignore", "a.git/", "a.git/kept", "sub/", "sub/file.txt"}));
 }
 
 // A stop ends the unpack within one block of data: what is written stays far below the entry.

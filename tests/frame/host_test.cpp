@@ -163,7 +163,7 @@ TEST(Input, KeysAndTypedTextInTheirOrderForOneTick) {
   c.event(keyDown(SDLK_KP_ENTER));
   c.event(keyDown(SDLK_SPACE, KMOD_NONE, true));
   c.event(typed(" "));
-  c.event(keyDown(SDLK_a));              // letters come as typed text
+  c.event(keyDown(SDLK_a));  // letters come as typed text
   c.event(typed("Gr\xC3\xA9"));
   c.event(keyDown(SDLK_TAB, KMOD_LALT));  // the desktop's shortcuts are not the screens'
   c.event(keyDown(SDLK_END, KMOD_RCTRL));
@@ -178,12 +178,22 @@ TEST(Input, KeysAndTypedTextInTheirOrderForOneTick) {
     bool shift = false, repeat = false;
     std::string text{};
   };
-  const std::vector<want> all{
-      {key::tab},         {key::tab, true},     {key::enter},          {key::space, false, true},
-      {key::text, false, false, " "}, {key::text, false, false, "Gr\xC3\xA9"},
-      {key::escape},      {key::enter},         {key::up},             {key::down},
-      {key::left},        {key::right},         {key::pageUp},         {key::pageDown},
-      {key::home},        {key::end}};
+  const std::vector<want> all{{key::tab},
+                              {key::tab, true},
+                              {key::enter},
+                              {key::space, false, true},
+                              {key::text, false, false, " "},
+                              {key::text, false, false, "Gr\xC3\xA9"},
+                              {key::escape},
+                              {key::enter},
+                              {key::up},
+                              {key::down},
+                              {key::left},
+                              {key::right},
+                              {key::pageUp},
+                              {key::pageDown},
+                              {key::home},
+                              {key::end}};
   ASSERT_EQ(in.keys.size(), all.size());
   for (size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(in.keys[i].k, all[i].k) << i;
@@ -308,8 +318,8 @@ struct Xvfb {
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24",
-                                  "-nolisten", "tcp"};
+    std::vector<std::string> args{"Xvfb", "-displayfd",  fd,          "-screen",
+                                  "0",    "1024x768x24", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

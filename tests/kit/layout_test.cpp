@@ -1,4 +1,6 @@
 // The line-breaking and shortening rules with measures of the tests' own.
+#include "kit/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "core/utf8.h"
-#include "kit/layout.h"
 
 namespace {
 

@@ -63,7 +63,8 @@ TEST_F(PathSearch, PassesOverWhatCannotRun) {
   program(plain, "tool", false);
   const fs::path good = testing_support::freshDir("good");
   const std::string tool = program(good, "tool");
-  testing_support::setEnv("PATH", (folder.string() + ":" + plain.string() + ":" + good.string()).c_str());
+  testing_support::setEnv("PATH",
+                          (folder.string() + ":" + plain.string() + ":" + good.string()).c_str());
   EXPECT_EQ(os::findProgram("tool"), tool);
   EXPECT_FALSE(os::findProgram(""));
   EXPECT_FALSE(os::findProgram("no-such-program-anywhere"));

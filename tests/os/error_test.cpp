@@ -1,10 +1,10 @@
 // A failed system call as an error value: one wording on every system.
+#include "os/error.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
-
-#include "os/error.h"
 
 namespace {
 

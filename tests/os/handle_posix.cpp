@@ -1,4 +1,6 @@
 // The owner of a file descriptor, and whole writes through one.
+#include "os/handle_posix.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,11 +10,12 @@
 #include <utility>
 
 #include "os/error.h"
-#include "os/handle_posix.h"
 
 namespace {
 
-bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+bool isOpen(int fd) {
+  return ::fcntl(fd, F_GETFD) != -1;
+}
 
 TEST(Fd, ClosesWhatItOwnsOnceAndOnlyThat) {
   int fds[2];

@@ -1,9 +1,9 @@
 // UTF-8 and UTF-16 of the system layer.
+#include "os/utf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "os/utf.h"
 
 namespace {
 
@@ -24,7 +24,10 @@ TEST(Utf16, GivesTheReplacementCharacterForEachInvalidByte) {
     std::u16string want;
   };
   const Case cases[] = {
-      {"a lone continuation byte", "a\x80" "b", u"a\uFFFDb"},
+      {"a lone continuation byte",
+       "a\x80"
+       "b",
+       u"a\uFFFDb"},
       {"an overlong form", "\xc0\xaf", u"\uFFFD\uFFFD"},
       {"a surrogate in UTF-8", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"a character cut off at the end", "x\xe2\x82", u"x\uFFFD\uFFFD"},

@@ -36,8 +36,9 @@ struct ChooseScreen : ::testing::Test {
 TEST_F(ChooseScreen, TwoChoicesNoneTickedThenOneClicked) {
   show(2);
   EXPECT_EQ(f.one(drawOp::Text, "What to build").y, 116);
-  EXPECT_EQ(f.one(drawOp::Text, "Tick what you want. Each downloads its own toolchain the first "
-                                "time, so fewer is faster.")
+  EXPECT_EQ(f.one(drawOp::Text,
+                  "Tick what you want. Each downloads its own toolchain the first "
+                  "time, so fewer is faster.")
                 .y,
             150);
   EXPECT_TRUE(f.one(drawOp::Button, "Select all").on);

@@ -16,7 +16,9 @@ Frame::Frame() : app(std::make_unique<trellic::App>()) {
   app->in.py = -100;
 }
 
-Frame::~Frame() { cairo_surface_destroy(surface); }
+Frame::~Frame() {
+  cairo_surface_destroy(surface);
+}
 
 void Frame::draw() {
   ops.clear();
@@ -82,7 +84,9 @@ std::vector<drawOp> Frame::below(drawOp::kind k) const {
   return out;
 }
 
-std::vector<drawOp> Frame::textsBelowHeader() const { return below(drawOp::Text); }
+std::vector<drawOp> Frame::textsBelowHeader() const {
+  return below(drawOp::Text);
+}
 
 bool Frame::clickable(int x, int y) const {
   for (const auto& h : app->nextHits) {

@@ -11,7 +11,7 @@ using namespace trellic;
 
 TEST(ElapsedText, LeavesOutLeadingZeroUnitsOnly) {
   const std::vector<std::pair<long, std::string>> cases = {
-      {0, "0s"},     {45, "45s"},        {60, "1m0s"},       {754, "12m34s"},
+      {0, "0s"},        {45, "45s"},      {60, "1m0s"},       {754, "12m34s"},
       {3600, "1h0m0s"}, {3605, "1h0m5s"}, {90061, "25h1m1s"}, {-5, "0s"},
   };
   for (const auto& [secs, want] : cases) {
@@ -25,9 +25,8 @@ TEST(WorkBar, FractionCountsFinishedStepsWithinTheFloorAndTheEnd) {
     double want;
   };
   const std::vector<tc> cases = {
-      {0, 0, 0.02},        {5, 0, 0.02},          {3, -1, 0.02},   {0, 11, 0.02},
-      {1, 11, 0.02},       {4, 11, 3.0 / 11},     {11, 11, 10.0 / 11},
-      {12, 11, 1.0},       {40, 11, 1.0},         {2, 100, 0.02},
+      {0, 0, 0.02},      {5, 0, 0.02},        {3, -1, 0.02}, {0, 11, 0.02}, {1, 11, 0.02},
+      {4, 11, 3.0 / 11}, {11, 11, 10.0 / 11}, {12, 11, 1.0}, {40, 11, 1.0}, {2, 100, 0.02},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(barFraction(c.step, c.steps), c.want) << c.step << "/" << c.steps;

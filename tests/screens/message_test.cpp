@@ -92,8 +92,7 @@ TEST_F(Message, NeverCoversAButtonAndStaysInTheWindow) {
         EXPECT_LE(x1, 864) << s << ": " << line.s;
         EXPECT_LE(y1, 580) << s;
         for (const drawOp& b : f.below(drawOp::Button)) {
-          const bool apart =
-              x1 <= b.x || b.x + b.w <= line.x || y1 <= b.y || b.y + b.h <= line.y;
+          const bool apart = x1 <= b.x || b.x + b.w <= line.x || y1 <= b.y || b.y + b.h <= line.y;
           EXPECT_TRUE(apart) << "screen " << s << ": \"" << line.s << "\" covers " << b.s;
         }
       }
@@ -115,7 +114,9 @@ TEST_F(Message, GoesWhenTheUserMovesToAnotherScreen) {
   EXPECT_TRUE(messageLines().empty());
 
   // A message said on the start screen stays there, and goes on to the choose screen no further.
-  f.app->ui([this] { f.app->msg = "That folder has no GRELT.EXE. Pick the one the game is installed in."; });
+  f.app->ui([this] {
+    f.app->msg = "That folder has no GRELT.EXE. Pick the one the game is installed in.";
+  });
   f.app->Update();
   EXPECT_FALSE(f.app->msg.empty());
   clickButton("Choose what to build");

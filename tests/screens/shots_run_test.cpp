@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +28,8 @@ struct Picture {
   Picture& operator=(const Picture&) = delete;
   // The colour at a pixel as 0xRRGGBB (the pictures are opaque).
   unsigned rgbAt(int x, int y) const {
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    const unsigned char* row =
+        cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
     std::uint32_t px;
     std::memcpy(&px, row + 4 * x, 4);
     return px & 0xFFFFFF;

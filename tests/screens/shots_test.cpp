@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -19,8 +18,8 @@ namespace {
 
 // What one run of the screenshot mode did, tick by tick, as the window host would drive it.
 struct ShotRun {
-  std::int64_t endTick = 0;             // the Update that returned the termination signal
-  std::vector<std::int64_t> quitTicks;  // ticks after which `quitting` was set
+  std::int64_t endTick = 0;                // the Update that returned the termination signal
+  std::vector<std::int64_t> quitTicks;     // ticks after which `quitting` was set
   std::vector<std::vector<drawOp>> saved;  // what was drawn in each tick that saved a picture
 };
 
@@ -82,8 +81,8 @@ void expectDownloadScene(const std::vector<drawOp>& ops) {
   EXPECT_TRUE(drew(ops, drawOp::Text,
                    "Getting the trellic's source: plenwick/grelt-trellic (1 of 2), 12.4 of 31.0 "
                    "MB, 3.1 MB/s"));
-  EXPECT_TRUE(drew(ops, drawOp::Text,
-                   "4s so far. The first build is long; you can leave it running."));
+  EXPECT_TRUE(
+      drew(ops, drawOp::Text, "4s so far. The first build is long; you can leave it running."));
   EXPECT_TRUE(drew(ops, drawOp::Button, "Show details"));
 }
 
@@ -122,7 +121,8 @@ TEST_F(ShotMode, SevenScenesAndTheDownloadOnePictureEachThenTheLoopEnds) {
   EXPECT_TRUE(drew(run.saved[5], drawOp::Text, "The build stopped"));
   EXPECT_TRUE(drew(run.saved[5], drawOp::Text, "  Python: py -3"));
   bool logOn = false;
-  for (const auto& op : run.saved[5]) logOn |= op.k == drawOp::Button && op.s == "Open the log" && op.on;
+  for (const auto& op : run.saved[5])
+    logOn |= op.k == drawOp::Button && op.s == "Open the log" && op.on;
   EXPECT_TRUE(logOn);
 
   // Five choices: the first and the fifth are ticked.

@@ -81,8 +81,9 @@ TEST_F(StartScreen, NotFoundWithAnHttpsLinkOffersBothButtonsAndDisablesBuilding)
   const auto head = f.one(drawOp::Text, "Grelt was not found yet");
   EXPECT_EQ(head.x, 76);
   EXPECT_EQ(head.font, 1);
-  const auto hint = f.one(
-      drawOp::Text, "Choose the folder it is installed in: the one with GRELT.EXE or GRELT.COM and *.DAT.");
+  const auto hint =
+      f.one(drawOp::Text,
+            "Choose the folder it is installed in: the one with GRELT.EXE or GRELT.COM and *.DAT.");
   EXPECT_EQ(hint.x, 56);
   EXPECT_EQ(hint.y, 190);
   EXPECT_EQ(hint.size, 14);
@@ -108,8 +109,8 @@ TEST_F(StartScreen, OnlyAnHttpsLinkAndOnlyANotFoundGameGetTheSecondButton) {
     const char* get;
     bool isFound;
   };
-  for (const tc& c : {tc{"", false}, tc{"http://shop.example", false},
-                      tc{"https://shop.example", true}}) {
+  for (const tc& c :
+       {tc{"", false}, tc{"http://shop.example", false}, tc{"https://shop.example", true}}) {
     f.app->m.Game.Get = c.get;
     f.app->st.Game = c.isFound ? gameDir : "";
     f.draw();
@@ -135,10 +136,11 @@ TEST_F(StartScreen, WithoutChoicesTheMainButtonBuildsAtOnce) {
 
 TEST_F(StartScreen, BuildFolderNoteAndFooter) {
   found();
-  f.app->m.Note = {{"default", "word word word word word word word word word word word word word "
-                               "word word word word word word word word word word word word word "
-                               "word word word word word word word word word word word word word "
-                               "word word word word word word word word word word word word."}};
+  f.app->m.Note = {{"default",
+                    "word word word word word word word word word word word word word "
+                    "word word word word word word word word word word word word word "
+                    "word word word word word word word word word word word word word "
+                    "word word word word word word word word word word word word."}};
   f.draw();
 
   const auto folder = f.one(drawOp::Text, f.app->repoDir());

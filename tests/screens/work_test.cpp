@@ -153,8 +153,12 @@ TEST_F(WorkScreen, CancelIsAlwaysOffered) {
 namespace {
 
 TEST_F(WorkScreen, ADownloadShowsItsFiguresOnTheStepLineAndTheBarKeepsItsRule) {
-  f.app->fetching = {.repo = "plenwick/grelt-trellic", .n = 1, .of = 2, .got = 12'400'000,
-                     .total = 31'000'000, .rate = 3'100'000};
+  f.app->fetching = {.repo = "plenwick/grelt-trellic",
+                     .n = 1,
+                     .of = 2,
+                     .got = 12'400'000,
+                     .total = 31'000'000,
+                     .rate = 3'100'000};
   f.draw();
   const auto line = f.one(drawOp::Text,
                           "Getting the trellic's source: plenwick/grelt-trellic (1 of 2), 12.4 of "

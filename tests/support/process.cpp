@@ -31,7 +31,8 @@ std::vector<std::string> mergedEnv(const std::vector<std::string>& extra) {
 
 }  // namespace
 
-ranProgram runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+ranProgram runProgram(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& extraEnv) {
   ranProgram r;
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return r;

@@ -1,5 +1,3 @@
-#include "support/xserver.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,6 +5,8 @@
 #include <unistd.h>
 
 #include <memory>
+
+#include "support/xserver.h"
 
 // Xlib's macros (None, Status) would clash with names above: it comes last.
 #include <X11/Xatom.h>

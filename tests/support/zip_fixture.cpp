@@ -90,9 +90,9 @@ void write16(std::string& b, std::size_t at, std::uint16_t v) {
 
 // Where the single entry's directory record and the end record lie.
 struct layout {
-  std::size_t dir;   // the directory record
+  std::size_t dir;  // the directory record
   std::size_t dirLen;
-  std::size_t end;   // the end-of-directory record
+  std::size_t end;  // the end-of-directory record
 };
 
 layout singleEntry(const std::string& zip) {
@@ -103,7 +103,8 @@ layout singleEntry(const std::string& zip) {
   }
   const std::size_t dir = read32(zip, end + 16);
   if (read32(zip, dir) != 0x02014b50) throw std::runtime_error("no directory record");
-  const std::size_t len = 46 + read16(zip, dir + 28) + read16(zip, dir + 30) + read16(zip, dir + 32);
+  const std::size_t len =
+      46 + read16(zip, dir + 28) + read16(zip, dir + 30) + read16(zip, dir + 32);
   return {dir, len, end};
 }
 

@@ -1,3 +1,5 @@
+#include "term/cleaner.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "term/cleaner.h"
 #include "term/visible.h"
 
 namespace {
@@ -38,7 +39,10 @@ const std::vector<Case>& cases() {
       {"move to row 7 column 1", "a\x1b[7;1Hb", "a\nb"},
       {"move home without numbers", "a\x1b[Hb", "ab"},
       {"move to row 7 column 5", "a\x1b[7;5Hb", "ab"},
-      {"window title ended by BEL", "a\x1b]0;build: 3/7\x07" "b", "ab"},
+      {"window title ended by BEL",
+       "a\x1b]0;build: 3/7\x07"
+       "b",
+       "ab"},
       {"window title ended by ESC backslash", "a\x1b]0;build: 3/7\x1b\\b", "ab"},
       {"hide cursor", "a\x1b[?25lb", "ab"},
       {"256-colour foreground", "a\x1b[38;5;208mb", "ab"},
@@ -50,11 +54,18 @@ const std::vector<Case>& cases() {
       {"ESC question mark stays", "a\x1b?b", "a\x1b?b"},
       {"ESC backquote stays", "a\x1b`b", "a\x1b`b"},
       {"a cursor move completes a sequence opened before it", "a\x1b[\x1b[Cnb", "ab"},
-      {"a cursor move inside a window title", "a\x1b]0;x\x1b[5Cy\x07" "b", "ab"},
+      {"a cursor move inside a window title",
+       "a\x1b]0;x\x1b[5Cy\x07"
+       "b",
+       "ab"},
       {"a cursor-forward of 0 inside a move to a line start", "a\x1b[5\x1b[0C;1Hb", "a\nb"},
-      {"a move to a line start inside a window title", "a\x1b]0;x\x1b[3;1Hy\x07" "b", "ab"},
+      {"a move to a line start inside a window title",
+       "a\x1b]0;x\x1b[3;1Hy\x07"
+       "b",
+       "ab"},
       {"a CR inside a window title, then an LF", "a\r\x1b]0;x\r\x07\nb", "a\nb"},
-      {"UTF-8 text", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80!", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80!"},
+      {"UTF-8 text", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80!",
+       "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80!"},
       {"a redrawn screen",
        "\x1b[?25l\x1b[2J\x1b[m\x1b[H[1/3] Fetching\x1b[5Cdone\r\n\x1b[3;1H[2/3]\x1b[1CBuilding "
        "\x1b[32m\xe2\x9c\x93\x1b[m\x1b[K\r\n\x1b]0;setup\x07\x1b[?25h",
@@ -90,7 +101,14 @@ TEST(Cleaner, HoldsBackOnlyWhatTheNextChunkMayComplete) {
   const std::vector<Step> steps = {
       {"colour split in its parameters", {"ab\x1b[3", "1mcd"}, {"ab", "cd", ""}},
       {"CR at the end, LF next", {"x\r", "\ny"}, {"x", "\ny", ""}},
-      {"three-byte character split after two bytes", {"a\xe2\x82", "\xac" "b"}, {"a", "\xe2\x82\xac" "b", ""}},
+      {"three-byte character split after two bytes",
+       {"a\xe2\x82",
+        "\xac"
+        "b"},
+       {"a",
+        "\xe2\x82\xac"
+        "b",
+        ""}},
       {"invalid beginning of a character is not held", {"a\xe0\x80", "b"}, {"a\xe0\x80", "b", ""}},
       {"lone ESC at the end, then the stream ends", {"ab\x1b"}, {"ab", ""}},
       {"ESC question mark at the end is not held", {"ab\x1b?"}, {"ab\x1b?", ""}},
@@ -102,9 +120,13 @@ TEST(Cleaner, HoldsBackOnlyWhatTheNextChunkMayComplete) {
       {"CR and a cursor sequence, LF next", {"a\r\x1b[?25h", "\nb"}, {"a", "\nb", ""}},
       {"an ESC that no sequence can follow any more is text", {"a\x1b\x1b[5;"}, {"a\x1b", ""}},
       {"a title waits while what follows may still become a line feed",
-       {"a\x1b]0;x\x1b[5\x1b", "[0C;1H\x07" "b"}, {"a", "b", ""}},
+       {"a\x1b]0;x\x1b[5\x1b",
+        "[0C;1H\x07"
+        "b"},
+       {"a", "b", ""}},
       {"a control sequence that can no longer end but looks unfinished waits",
-       {"a\x1b[ 1", "2x"}, {"a", "\x1b[ 12x", ""}},
+       {"a\x1b[ 1", "2x"},
+       {"a", "\x1b[ 12x", ""}},
       {"and is dropped when the stream ends", {"a\x1b[ 1"}, {"a", ""}},
   };
   for (const auto& s : steps) {
@@ -180,11 +202,35 @@ TEST(Cleaner, GivesTheSameResultForEverySplitOfArbitraryBytes) {
 }
 
 TEST(Cleaner, StreamsRealisticOutputLikeTheWholeTextInRandomChunks) {
-  const std::vector<std::string> tokens = {
-      "text", " ", "[3/9] step", "\r\n", "\r", "\n", "\x1b[31m", "\x1b[0m", "\x1b[38;5;12m",
-      "\x1b[5C", "\x1b[C", "\x1b[0C", "\x1b[12;1H", "\x1b[4;7H", "\x1b[H", "\x1b[?25l",
-      "\x1b[?25h", "\x1b[K", "\x1b[2J", "\x1b]0;title\x07", "\x1b]2;name\x1b\\", "\x1b(B",
-      "\x1b=", "\x1b>", "\x1b?", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\t"};
+  const std::vector<std::string> tokens = {"text",
+                                           " ",
+                                           "[3/9] step",
+                                           "\r\n",
+                                           "\r",
+                                           "\n",
+                                           "\x1b[31m",
+                                           "\x1b[0m",
+                                           "\x1b[38;5;12m",
+                                           "\x1b[5C",
+                                           "\x1b[C",
+                                           "\x1b[0C",
+                                           "\x1b[12;1H",
+                                           "\x1b[4;7H",
+                                           "\x1b[H",
+                                           "\x1b[?25l",
+                                           "\x1b[?25h",
+                                           "\x1b[K",
+                                           "\x1b[2J",
+                                           "\x1b]0;title\x07",
+                                           "\x1b]2;name\x1b\\",
+                                           "\x1b(B",
+                                           "\x1b=",
+                                           "\x1b>",
+                                           "\x1b?",
+                                           "\xc3\xa9",
+                                           "\xe2\x82\xac",
+                                           "\xf0\x9f\x98\x80",
+                                           "\t"};
   std::mt19937 rng(7);
   std::uniform_int_distribution<std::size_t> token(0, tokens.size() - 1);
   std::uniform_int_distribution<std::size_t> count(1, 60);

@@ -44,7 +44,8 @@ inline std::string byRegularExpressions(const std::string& s) {
   static const RE2 crlf("\r\n", bytePatterns());
   std::string t = replaceAll(cursorRight, s, [](const re2::StringPiece* g) {
     std::size_t count = g[1].empty() ? 1 : 0;
-    for (char d : g[1]) count = std::min<std::size_t>(count * 10 + static_cast<std::size_t>(d - '0'), 1000);
+    for (char d : g[1])
+      count = std::min<std::size_t>(count * 10 + static_cast<std::size_t>(d - '0'), 1000);
     return std::string(std::min<std::size_t>(count, term::detail::maxBlanks), ' ');
   });
   t = replaceAll(toLineStart, t, [](const re2::StringPiece*) { return std::string("\n"); });

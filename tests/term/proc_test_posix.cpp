@@ -1,6 +1,7 @@
 // Real children on a real pseudo terminal.
 #include <dirent.h>
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -15,8 +16,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/sandbox.h"
 #include "term/term.h"
@@ -205,7 +204,7 @@ TEST(Start, FindsTheProgramByItsKindOfName) {
       {"./bin/tool.sh", dir.string() + "|a b|$HOME|"},  // relative to the working folder
       {"bin/tool.sh", dir.string() + "|a b|$HOME|"},
       {(dir / "bin" / "tool.sh").string(), dir.string() + "|a b|$HOME|"},  // absolute
-      {"printf", "a b|$HOME|"},                                             // along PATH
+      {"printf", "a b|$HOME|"},                                            // along PATH
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"a b", "$HOME"};
@@ -226,11 +225,14 @@ TEST(Start, FailsWithNothingLeftOpenWhenTheProgramCannotRun) {
     std::string dir, name, error;
   };
   const std::vector<Case> cases = {
-      {dir, "no-such-program-here", "exec: \"no-such-program-here\": executable file not found in $PATH"},
-      {dir, "./missing", "exec: \"./missing\": stat " + dir.string() + "/./missing: no such file or directory"},
+      {dir, "no-such-program-here",
+       "exec: \"no-such-program-here\": executable file not found in $PATH"},
+      {dir, "./missing",
+       "exec: \"./missing\": stat " + dir.string() + "/./missing: no such file or directory"},
       {dir, "./not-executable", "exec: \"./not-executable\": permission denied"},
       {dir, "./not-a-program", "fork/exec " + dir.string() + "/./not-a-program: exec format error"},
-      {(dir / "no-folder").string(), "/bin/true", "chdir " + (dir / "no-folder").string() + ": no such file or directory"},
+      {(dir / "no-folder").string(), "/bin/true",
+       "chdir " + (dir / "no-folder").string() + ": no such file or directory"},
   };
   int before = openFiles();
   for (const auto& c : cases) {

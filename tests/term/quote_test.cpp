@@ -1,10 +1,10 @@
+#include "term/quote.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
-
-#include "term/quote.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ TEST(CommandLine, QuotesOnlyWhatNeedsIt) {
 TEST(CommandLine, PutsTheProgramInQuotesWhenItHoldsABlankOrIsEmpty) {
   EXPECT_EQ(term::detail::commandLine("C:\\Windows\\system32\\cmd.exe", {}),
             "C:\\Windows\\system32\\cmd.exe");
-  EXPECT_EQ(term::detail::commandLine("C:\\Program Files\\p.exe", {}), "\"C:\\Program Files\\p.exe\"");
+  EXPECT_EQ(term::detail::commandLine("C:\\Program Files\\p.exe", {}),
+            "\"C:\\Program Files\\p.exe\"");
   EXPECT_EQ(term::detail::commandLine("", {"x"}), "\"\" x");
   EXPECT_EQ(term::detail::commandLine("p.exe", {"-Game", "D:\\Games\\My Game", ""}),
             "p.exe -Game \"D:\\Games\\My Game\" \"\"");

@@ -41,7 +41,8 @@ surface load(const char* path) {
 }
 
 std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
-  const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  const unsigned char* row =
+      cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
   std::uint32_t px;
   std::memcpy(&px, row + 4 * x, 4);
   return px;
@@ -50,7 +51,8 @@ std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
 int difference(std::uint32_t a, std::uint32_t b) {
   int most = 0;
   for (int shift = 0; shift < 32; shift += 8) {
-    const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    const int d =
+        std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
     if (d > most) most = d;
   }
   return most;
