@@ -1,11 +1,11 @@
 # Two commands for a fresh Debian 12 machine:
-#   make run    installs the dependencies, builds and starts the launcher
-#   make test   installs the dependencies, builds and runs all tests
+#   make run    installs the dependencies, builds the launcher alone and starts it
+#   make test   installs the dependencies, builds everything and runs all tests
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test shots bench test-asan test-tsan fuzz test-windows check-locks
+.PHONY: deps configure build launcher run test shots bench test-asan test-tsan fuzz windows test-windows format-check check-locks
 
 deps:
 	bash scripts/install-deps.sh
@@ -18,14 +18,18 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone, without the tests and benchmarks: $(BUILD)/trellic-launcher.
+launcher: configure
+	cmake --build $(BUILD) -j $(JOBS) --target trellic-launcher
+
+run: launcher
 	./$(BUILD)/trellic-launcher
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Renders every screen into shots/ as PNG pictures, headless.
-shots: build
+shots: launcher
 	SDL_VIDEODRIVER=dummy ./$(BUILD)/trellic-launcher -shots shots
 
 bench: build
@@ -35,7 +39,8 @@ bench: build
 test-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELLIC_BENCH=OFF -DTRELLIC_SANITIZE=address,undefined
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS="suppressions=$(CURDIR)/scripts/lsan-suppressions.txt" ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the tests that run threads: by default the whole suite, which takes
 # about a minute; TSAN_TESTS='^(Queue|Run|Proc)\.' picks a part.
@@ -60,11 +65,33 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 	bash scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
-# The Windows units cross-compiled with MinGW-w64 and tested under Wine (a prefix of its own in
-# the build folder, made on the first run).
-WINBUILD ?= build-windows
-test-windows:
+# The whole launcher for Windows, cross-compiled with MinGW-w64 into one self-contained program:
+# $(WINAPP)/trellic-launcher.exe. Its libraries are built once per machine from Debian's source
+# packages (scripts/mingw-deps.sh, about ten minutes; the folder is kept in ~/.cache). The
+# program carries no debug information: Windows' debuggers cannot read MinGW's, and a fault's
+# report names module offsets.
+WINAPP ?= build-windows-app
+windows:
 	bash scripts/install-deps.sh scripts/deps-windows.txt
-	cmake -S tests-windows -B $(WINBUILD) -G Ninja
+	prefix="$$(bash scripts/mingw-deps.sh)" && \
+	  utf8proc="$$(bash scripts/debian-source.sh utf8proc $(WINAPP)/sources)" && \
+	  cmake -S . -B $(WINAPP) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake \
+	    -DTRELLIC_MINGW_PREFIX="$$prefix" -DTRELLIC_UTF8PROC_SOURCE="$$utf8proc" \
+	    -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-s
+	cmake --build $(WINAPP) -j $(JOBS)
+
+# The Windows units cross-compiled with MinGW-w64 and tested under Wine (a prefix of its own in
+# the build folder, made on the first run), and the whole Windows program run under Wine and
+# compared with the Linux program (built in $(BUILD), with the two helper programs its tests use).
+WINBUILD ?= build-windows
+test-windows: windows configure
+	cmake --build $(BUILD) -j $(JOBS) --target trellic-launcher trellic-test-code-host trellic-test-png-diff
+	cmake -S tests-windows -B $(WINBUILD) -G Ninja \
+	  -DTRELLIC_UTF8PROC_SOURCE="$$(bash scripts/debian-source.sh utf8proc $(WINBUILD)/sources)" \
+	  -DTRELLIC_WINDOWS_APP="$(CURDIR)/$(WINAPP)/trellic-launcher.exe" -DTRELLIC_HOST_BUILD="$(CURDIR)/$(BUILD)"
 	cmake --build $(WINBUILD) -j $(JOBS)
 	bash tests-windows/run-tests.sh $(WINBUILD) -j $(JOBS)
+
+# Every C++ file of the project as .clang-format lays it out; names each one that differs.
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

@@ -144,6 +144,20 @@ void BM_DrawKitScene(benchmark::State& state) {
   for (auto _ : state) drawAll();
 }
 
+// The fail screen after a setup printed one huge line: its cost must not grow with the line
+// (the log tail shortens it on every frame). The argument is the line's length in bytes.
+void BM_DrawFailWithAHugeLine(benchmark::State& state) {
+  frame f(1);
+  f.app.scr = scrFail;
+  f.app.lines.back() = std::string(static_cast<std::size_t>(state.range(0)), 'x');
+  f.app.lines.push_back("");
+  f.app.Draw(f.surface);
+  for (auto _ : state) {
+    f.app.Draw(f.surface);
+    cairo_surface_flush(f.surface);
+  }
+}
+
 void screens(benchmark::internal::Benchmark* b) {
   b->ArgNames({"k", "screen"});
   for (int k : {1, 2})
@@ -166,6 +180,13 @@ BENCHMARK(BM_WorkScreenTick)
     ->Arg(2)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawFailWithAHugeLine)
+    ->ArgName("bytes")
+    ->Arg(1 << 10)
+    ->Arg(50 << 20)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawKitScene)
     ->ArgName("k")

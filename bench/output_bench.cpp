@@ -66,7 +66,8 @@ void BM_CleanThenOut(benchmark::State& st) {
 BENCHMARK(BM_CleanThenOut)->UseRealTime();
 
 // The part of `out` that holds the record's lock: the cleaned chunk split into lines, the
-// progress read, the 5000-line bound kept. The time per iteration is the time `mu` is held.
+// progress read, the 5000-line bound kept. Without a log `out` does nothing else, so the time per
+// iteration is the time `mu` is held per chunk, with `lines` at its bound throughout.
 void BM_LockHeldPerChunk(benchmark::State& st) {
   const std::string& data = sample();
   term::Cleaner cleaner;
@@ -75,13 +76,29 @@ void BM_LockHeldPerChunk(benchmark::State& st) {
     cleaned.push_back(cleaner.Clean(std::string_view(data.data() + at, chunkSize)));
   }
   trellic::App app;
+  for (std::size_t i = 0; app.lines.size() < 5000; i = (i + 1) % cleaned.size()) {
+    app.out(cleaned[i], nullptr);
+  }
   std::size_t i = 0;
   for (auto _ : st) {
     app.out(cleaned[i], nullptr);
     i = (i + 1) % cleaned.size();
   }
+  st.counters["lines"] = static_cast<double>(app.lines.size());
   st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(chunkSize));
 }
-BENCHMARK(BM_LockHeldPerChunk)->UseRealTime();
+BENCHMARK(BM_LockHeldPerChunk)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One line per call, as a setup that flushes every line is read: the time `mu` is held for it,
+// with `lines` at its bound, so that each call drops the oldest line.
+void BM_LockHeldPerLine(benchmark::State& st) {
+  trellic::App app;
+  const std::string line =
+      "compiling src/module_42.c ........................................ ok\n";
+  while (app.lines.size() < 5000) app.out(line, nullptr);
+  for (auto _ : st) app.out(line, nullptr);
+  st.counters["lines"] = static_cast<double>(app.lines.size());
+}
+BENCHMARK(BM_LockHeldPerLine)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -1,18 +1,52 @@
-# Libraries the launcher links, all from the system's packages.
+# Libraries the launcher links, all from the system's packages; for Windows from the folder that
+# scripts/mingw-deps.sh builds (TRELLIC_MINGW_PREFIX), beside MinGW-w64's own.
+if(MINGW)
+  # The Windows program is one self-contained file: static libraries are taken before import
+  # libraries (libz.a, not libz.dll.a), with the libraries they need in turn.
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+  set(PKG_CONFIG_ARGN --static)
+  if(TRELLIC_MINGW_PREFIX)
+    set(ENV{PKG_CONFIG_LIBDIR}
+        "${TRELLIC_MINGW_PREFIX}/lib/pkgconfig:${TRELLIC_MINGW_PREFIX}/share/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
+    set(ENV{PKG_CONFIG_PATH} "")
+    list(APPEND CMAKE_PREFIX_PATH "${TRELLIC_MINGW_PREFIX}")
+  endif()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-pkg_check_modules(TRELLIC_PKGS REQUIRED IMPORTED_TARGET
-  sdl2 cairo cairo-ft freetype2 harfbuzz libcurl libzip)
+set(_trellic_pkgs sdl2 cairo cairo-ft freetype2 harfbuzz libcurl libzip)
+if(MINGW)
+  # utf8proc has no MinGW build in Debian: its one C file is compiled from Debian's source
+  # package (scripts/debian-source.sh utf8proc <folder> prints the folder).
+  set(TRELLIC_UTF8PROC_SOURCE "" CACHE PATH "utf8proc's source folder (Debian source package utf8proc)")
+  if(NOT EXISTS "${TRELLIC_UTF8PROC_SOURCE}/utf8proc.c")
+    message(FATAL_ERROR "TRELLIC_UTF8PROC_SOURCE must name utf8proc's source folder")
+  endif()
+  enable_language(C)
+  # The Windows test build has made it already for its units.
+  if(NOT TARGET trellic_utf8proc)
+    add_library(trellic_utf8proc STATIC "${TRELLIC_UTF8PROC_SOURCE}/utf8proc.c")
+    target_include_directories(trellic_utf8proc SYSTEM PUBLIC "${TRELLIC_UTF8PROC_SOURCE}")
+    target_compile_definitions(trellic_utf8proc PUBLIC UTF8PROC_STATIC)
+  endif()
+else()
+  list(APPEND _trellic_pkgs libutf8proc)
+endif()
+pkg_check_modules(TRELLIC_PKGS REQUIRED IMPORTED_TARGET ${_trellic_pkgs})
 find_package(nlohmann_json 3 REQUIRED)
 find_package(fmt REQUIRED)
-# The window host reads the desktop's Xft.dpi from the X display that SDL opened.
+# The window host reads the desktop's Xft.dpi from the X display that SDL opened and names the
+# window; the folder dialog is kept on the screen through a connection of its own (XCB).
 if(TRELLIC_OS STREQUAL "linux")
-  pkg_check_modules(TRELLIC_X11 REQUIRED IMPORTED_TARGET x11)
+  pkg_check_modules(TRELLIC_X11 REQUIRED IMPORTED_TARGET x11 xcb)
 endif()
 
 function(trellic_link_deps target)
   target_link_libraries(${target} PUBLIC PkgConfig::TRELLIC_PKGS nlohmann_json::nlohmann_json fmt::fmt
                         Threads::Threads ${CMAKE_DL_LIBS})
+  if(TARGET trellic_utf8proc)
+    target_link_libraries(${target} PUBLIC trellic_utf8proc)
+  endif()
   if(TARGET PkgConfig::TRELLIC_X11)
     target_link_libraries(${target} PUBLIC PkgConfig::TRELLIC_X11)
   endif()

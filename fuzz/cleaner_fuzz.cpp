@@ -1,12 +1,13 @@
-// Arbitrary terminal output: the one-pass cleaning equals the four separate passes; fed to a
-// Cleaner in chunks of varying sizes it gives the same text as fed whole (within the hold-back
-// limit), never holds more than 255 bytes back, and neither fails nor floods.
+// Arbitrary terminal output: the cleaning equals the four passes run by a regular-expression
+// engine; fed to a Cleaner in chunks of varying sizes it gives the same text as fed whole (within
+// the hold-back limit), never holds more than 255 bytes back, and neither fails nor floods.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "term/cleaner.h"
+#include "term/passes_re2.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ struct chunkSizes {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view s(reinterpret_cast<const char*>(data), size);
-  if (term::Clean(s) != term::detail::cleanByPasses(s)) __builtin_trap();
-  std::size_t cut = term::detail::unfinished(s);
-  if (cut > s.size() || s.size() - cut > term::detail::maxHeld) __builtin_trap();
+  if (term::Clean(s) != term_test::byRegularExpressions(std::string(s))) __builtin_trap();
 
   term::Cleaner one;
   std::string whole = one.Clean(s);

@@ -26,8 +26,8 @@ bool continuation(unsigned char b) {
 
 // The entries as the rules read: tab as four blanks, CR empties the line, LF ends it, an
 // invalid byte is U+FFFD.
-std::vector<std::string> plainReading(std::string_view s) {
-  std::vector<std::string> lines{""};
+trellic::outputLines plainReading(std::string_view s) {
+  trellic::outputLines lines{""};
   for (std::size_t i = 0; i < s.size();) {
     std::size_t n = fuzzcheck::sequenceAt(s, i);
     if (n == 0) {
@@ -67,7 +67,7 @@ struct fields {
   bool operator==(const fields&) const = default;
 };
 
-fields expected(const std::vector<std::string>& lines) {
+fields expected(const trellic::outputLines& lines) {
   static const RE2 stepRe(R"(^\[(\d+)/(\d+)\]\s*(.+)$)");
   fields f;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {

@@ -19,6 +19,8 @@ unset DISPLAY WAYLAND_DISPLAY
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || wine=$( [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64 || command -v wine)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# The tests of the whole program (program/*.sh) start Windows programs with it.
+export WINE="$wine"
 
 mkdir -p "$WINEPREFIX"
 # Fails harmlessly when a server for this prefix is already running.

@@ -2,12 +2,15 @@
 // judges its outcome and queues the end step for the frame loop, `cancel` stops it.
 #include <fmt/printf.h>
 
+#include <thread>
+
 #include "build/output.h"
 #include "core/app.h"
 #include "core/fatal.h"
 #include "core/paths.h"
 #include "core/stamps.h"
 #include "platform/files.h"
+#include "platform/lock.h"
 #include "term/term.h"
 
 namespace trellic {
@@ -37,29 +40,52 @@ job makeJob(const App& app) {
   j.argv = app.setupCommand();
   j.srcs.push_back(source{app.m.Repo, commit, app.m.name()});
   j.srcs.insert(j.srcs.end(), app.m.Sources.begin(), app.m.Sources.end());
+  j.stall = app.stallLimit;
   return j;
 }
-
-struct buildLog {
-  logFile file;
-  std::string path;
-};
 
 // Creates the run's log in "logs" under the root and writes its header; without a log (the
 // folder or file cannot be made) the run goes on all the same.
 buildLog openBuildLog(const App& app, const job& j, std::time_t started) {
   std::string dir = joinPath(j.root, "logs");
-  std::string path = joinPath(dir, logName(app.m.name(), started));
   if (!makeDirs(dir, 0755)) return {};
-  auto made = createLog(path);
+  auto made = createBuildLog(dir, app.m.name(), started);
   if (!made) return {};
-  writeLog(made->get(), logHeader(app.m.Repo, app.st.Game, j.dir));
-  return {std::move(*made), path};
+  writeLog(made->file.get(), logHeader(app.m.Repo, app.st.Game, j.dir));
+  return std::move(*made);
+}
+
+// The lock of the build folder, a file in "logs" beside the build logs: one build per folder
+// at a time, also across launchers. A lock that cannot be made (the folder is not writable)
+// leaves the run unguarded; the run then meets the same trouble and reports it.
+Result<fileLock> lockBuildFolder(const std::string& root, const std::string& name) {
+  const std::string dir = joinPath(root, "logs");
+  if (Status st = makeDirs(dir, 0755); !st) return st.error();
+  std::string file = name;
+  for (char& c : file) c = isSeparator(c) ? '_' : c;
+  return fileLock::take(joinPath(dir, file + ".lock"));
+}
+
+// The setup's own reason is one sentence; a line of megabytes after the marker would be wrapped
+// on every frame of the fail screen and written whole into the launcher log. The whole line
+// stays in the build log.
+std::string shortReason(const std::string& s) {
+  constexpr std::size_t most = 1000;  // code points, far more than the fail screen shows
+  std::size_t at = 0, kept = 0;
+  while (at < s.size() && kept < most) {
+    std::size_t len = 1;
+    decodeRune(std::string_view(s).substr(at), len);
+    at += len;
+    ++kept;
+  }
+  return at < s.size() ? s.substr(0, at) + "\u2026" : s;
 }
 
 // The run's last step, on the frame loop: the verdict picks the screen. After a stop the
 // screen stays where the cancel put it.
 void endStep(App& app, std::int64_t code) {
+  // A build takes long enough for the user to turn to something else; the end is news then.
+  if (code != -2 && !app.in.focused) app.attention = true;
   app.findLaunchers();
   if (code == 0 && !app.launchers.empty()) {
     app.st.Built = commit;
@@ -96,6 +122,14 @@ void App::build() {
       return;
     }
   }
+  auto folderLock = std::make_shared<fileLock>();
+  if (auto taken = lockBuildFolder(st.Root, m.name())) {
+    if (!taken->held()) {
+      msg = "Another launcher is building in this folder.";
+      return;
+    }
+    *folderLock = std::move(*taken);
+  }
   save();
   job j = makeJob(*this);
   auto now = std::chrono::system_clock::now();
@@ -108,17 +142,24 @@ void App::build() {
     step = 0;
     steps = 0;
     stepText = "Getting the trellic's source";
+    fetching = {};
+    lastOutput.reset();
+    linesGone = 0;
     reason.clear();
     start = now;
     running = true;
     cancelled = false;
     stop = [ctx = j.ctx]() mutable { ctx.request_stop(); };
   }
+  detailTop.reset();
   buildLog log = openBuildLog(*this, j, std::chrono::system_clock::to_time_t(now));
   logPath = log.path;
-  goGuarded([this, j = std::move(j), raw = log.file.release()]() mutable {
+  goGuarded([this, j = std::move(j), raw = log.file.release(), folderLock]() mutable {
     logFile owned(raw);
     std::int64_t code = runBuild(j, owned.get());
+    // Released before `finish` clears `running`, so that the next run of this launcher never
+    // finds its own lock still taken.
+    folderLock->release();
     finish(code, owned.release());
   });
 }
@@ -134,7 +175,7 @@ void App::finish(std::int64_t code, std::FILE* logf) {
     code = -2;
   }
   later.push_back([this, code] { endStep(*this, code); });
-  if (reason.empty()) reason = stoppedReason(lines);
+  if (reason.empty()) reason = shortReason(stoppedReason(lines));
   if (reason.empty() && code != 0)
     reason = fmt::sprintf("The setup ended with exit code %d.", code);
   reason = upperFirst(reason);
@@ -144,6 +185,30 @@ void App::finish(std::int64_t code, std::FILE* logf) {
     log.reset();
   } else {
     note("setup exit %d: %s", code, reason);
+  }
+}
+
+Result<buildLog> createBuildLog(const std::string& dir, const std::string& name, std::time_t t) {
+  const std::string first = logName(name, t);
+  const std::string stem = first.substr(0, first.size() - 4);  // without ".log"
+  for (int n = 1;; ++n) {
+    std::string path = joinPath(dir, n == 1 ? first : stem + "-" + std::to_string(n) + ".log");
+    auto made = createLog(path);
+    if (made) return buildLog{std::move(*made), std::move(path)};
+    // Taken by a run of the same second: the next number. Anything else is the answer.
+    if (n == 100 || !(fileExists(path) || isDir(path))) return made.error();
+  }
+}
+
+bool App::awaitRunEnd(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    {
+      mutexLock lock(mu);
+      if (!running) return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

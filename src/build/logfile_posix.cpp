@@ -3,19 +3,17 @@
 #include <unistd.h>
 
 #include "build/output.h"
-#include "platform/files.h"
+#include "os/error.h"
+#include "os/handle_posix.h"
 
 namespace trellic {
 
 Result<logFile> createLog(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return sysError("open", path, errno);
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    int code = errno;
-    ::close(fd);
-    return sysError("open", path, code);
-  }
+  os::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd.valid()) return os::sysError("open", path, errno);
+  std::FILE* f = ::fdopen(fd.get(), "wb");
+  if (!f) return os::sysError("open", path, errno);
+  fd.release();  // the stream owns it now
   return logFile(f);
 }
 

@@ -11,7 +11,6 @@
 #include "core/paths.h"
 #include "core/stamps.h"
 #include "core/utf8.h"
-#include "platform/clock.h"
 
 namespace trellic {
 namespace {
@@ -44,25 +43,6 @@ bool expect(std::string_view s, std::size_t& i, char c) {
   if (i >= s.size() || s[i] != c) return false;
   ++i;
   return true;
-}
-
-char32_t upperRune(char32_t c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-  if (c == 0xB5) return 0x39C;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;  // Latin-1
-  if (c == 0xFF) return 0x178;
-  if (c >= 0x100 && c <= 0x17F) {  // Latin Extended-A: upper and lower case in pairs
-    if (c == 0x131) return 'I';
-    if (c == 0x17F) return 'S';
-    if (c == 0x130 || c == 0x138 || c == 0x149) return c;
-    bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    return (c % 2 == 0) == oddUpper ? c - 1 : c;
-  }
-  if (c == 0x3C2) return 0x3A3;                 // final sigma
-  if (c >= 0x3B1 && c <= 0x3CB) return c - 32;  // Greek
-  if (c >= 0x430 && c <= 0x44F) return c - 32;  // Cyrillic
-  if (c >= 0x450 && c <= 0x45F) return c - 80;
-  return c;
 }
 
 // Appends the run of ordinary characters at `s[i]` on to `line`, with every invalid byte as
@@ -122,27 +102,9 @@ std::string upperFirst(std::string_view s) {
   char32_t c = decodeRune(s, n);
   if (s.empty() || (c == kInvalidRune && n == 1)) return std::string(s);
   std::string r;
-  appendRune(r, upperRune(c));
+  appendRune(r, titleRune(c));
   r.append(s.substr(n));
   return r;
-}
-
-std::string spanText(std::chrono::nanoseconds d) {
-  auto total = std::chrono::duration_cast<std::chrono::seconds>(d).count();
-  if (total < 0) total = 0;
-  auto h = total / 3600, m = total / 60 % 60, sec = total % 60;
-  if (h > 0) return fmt::format("{}h{}m{}s", h, m, sec);
-  if (m > 0) return fmt::format("{}m{}s", m, sec);
-  return fmt::format("{}s", sec);
-}
-
-std::string logName(const std::string& name, std::time_t t) {
-  // A project's name comes from its manifest; it must not lead the log out of its folder.
-  std::string safe = name;
-  for (char& c : safe) {
-    if (isSeparator(c)) c = '_';
-  }
-  return safe + "-" + compactLocal(t) + ".log";
 }
 
 std::string logHeader(const std::string& repo, const std::string& game, const std::string& dir) {
@@ -152,6 +114,32 @@ std::string logHeader(const std::string& repo, const std::string& game, const st
 
 std::string logClosing(std::int64_t code, std::chrono::nanoseconds took) {
   return fmt::format("\n== exit code {} after {}\n", code, spanText(took));
+}
+
+std::string sourceDoneLine(const std::string& repo, std::int64_t bytes, std::int64_t files,
+                           std::chrono::nanoseconds took) {
+  return fmt::format("Got {} ({}, {} {}) in {}\n", repo, sizeText(bytes), files,
+                     files == 1 ? "file" : "files", spanText(took));
+}
+
+std::string sourceKeptLine(const std::string& repo) {
+  return fmt::format("Kept {}: its folder is a git working copy\n", repo);
+}
+
+void rateMeter::add(clock::time_point t, std::int64_t total) {
+  samples_.emplace_back(t, total);
+  // A few seconds: long enough to smooth the bursts of a network, short enough to follow it.
+  constexpr auto window = std::chrono::seconds(3);
+  while (samples_.size() > 2 && t - samples_[1].first >= window) samples_.pop_front();
+}
+
+double rateMeter::perSecond() const {
+  if (samples_.size() < 2) return 0;
+  const auto& [t0, n0] = samples_.front();
+  const auto& [t1, n1] = samples_.back();
+  const std::chrono::duration<double> span = t1 - t0;
+  if (span < std::chrono::seconds(1)) return 0;
+  return static_cast<double>(n1 - n0) / span.count();
 }
 
 void writeLog(std::FILE* f, std::string_view s) {
@@ -192,7 +180,11 @@ void App::out(std::string_view s, std::FILE* logf) {
       lines.emplace_back();
     }
   }
-  if (lines.size() > maxLines) lines.erase(lines.begin(), lines.end() - maxLines);
+  while (lines.size() > maxLines) {
+    lines.pop_front();
+    ++linesGone;
+  }
+  if (lastOutput) lastOutput = std::chrono::steady_clock::now();
   ++news;
 }
 

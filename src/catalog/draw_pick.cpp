@@ -52,21 +52,27 @@ void App::drawPick(drawList& dst) {
     x += w + 8;
   }
 
-  std::vector<size_t> shown;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (plat.empty() || list[i].Platform == plat) shown.push_back(i);
-  }
+  const std::vector<size_t> shown = shownGames();
   const double rows = static_cast<double>((shown.size() + 2) / 3);
   const double over = rows * rowStep - 6 - viewHeight;
   scroll = std::max(0.0, std::min(scroll, over));
 
   {
     viewport band(*this, dst);
+    // The project the keys went to is focused where its target lands, and nowhere when it is
+    // out of view.
+    if (listFocus >= 0 && focusScreen == scr) focus = -1;
     for (size_t n = 0; n < shown.size(); ++n) {
       const entry& e = list[shown[n]];
       const double ex = 36 + columnStep * static_cast<double>(n % 3);
       const double ey = viewTop + rowStep * static_cast<double>(n / 3) - scroll;
+      const size_t targets = nextHits.size();
       button(dst, ex, ey, 268, 32, fit(e.Title, 15, 0, 228), false, true, [this, e] { pick(e); });
+      if (nextHits.size() > targets) {
+        nextHits.back().listItem = static_cast<int>(n);
+        if (static_cast<int>(n) == listFocus && focusScreen == scr)
+          focus = static_cast<int>(targets);
+      }
       if (shown[n] < isBuilt.size() && isBuilt[shown[n]]) dot(dst, ex + 14, ey + 16, good);
     }
   }

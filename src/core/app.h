@@ -6,15 +6,18 @@
 // only while holding `mu`, or hand an action to `ui`, which the next Update runs on the UI
 // thread; clang checks the marks (see core/locks.h).
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,10 +52,12 @@ struct irect {
   bool operator==(const irect&) const = default;
 };
 
-// A click target: its area and its action.
+// A click target: its area and its action, and for a project of the picker's list its place
+// among the projects shown (-1 for any other target), which the arrow keys walk.
 struct hit {
   irect r;
   std::function<void()> fn;
+  int listItem = -1;
 };
 
 // The saved state of one game project.
@@ -70,12 +75,40 @@ struct entry {
   std::string Platform;
 };
 
+// The keys the launcher answers to; `text` is typed text (letters, digits, blanks).
+enum class key {
+  tab,
+  enter,
+  space,
+  escape,
+  up,
+  down,
+  left,
+  right,
+  pageUp,
+  pageDown,
+  home,
+  end,
+  text
+};
+
+// One key press of a tick, or one piece of typed text.
+struct keyPress {
+  key k = key::text;
+  bool shift = false;   // Shift was held
+  bool repeat = false;  // the key is held down and repeats
+  std::string text;     // for `key::text`, in UTF-8
+  bool operator==(const keyPress&) const = default;
+};
+
 // What the window host tells the record each tick.
 struct input {
   double px = 0, py = 0;        // pointer position in device pixels
   bool pressed = false;         // the left button went down in this tick
   double wheelY = 0;            // vertical wheel movement in this tick (notches, up positive)
   bool closeRequested = false;  // the user asked to close the window
+  bool focused = true;          // the window has the keyboard focus
+  std::vector<keyPress> keys;   // in the order they came
   bool operator==(const input&) const = default;
 };
 
@@ -89,6 +122,18 @@ struct job {
   std::string dir;
   std::vector<source> srcs;
   std::vector<std::string> argv;
+  std::chrono::milliseconds stall{0};  // a download without a byte for this long fails
+};
+
+// The source download under way, as the work screen's step line tells it.
+struct fetchFigures {
+  std::string repo;
+  int n = 0, of = 0;                      // source n of `of`; `of` is 0 while none downloads
+  std::int64_t got = 0, total = -1;       // bytes of its archive; `total` -1 while unknown
+  double rate = 0;                        // bytes a second of late; 0 while unknown
+  std::chrono::milliseconds quiet{0};     // since the server last sent anything
+  std::int64_t files = 0, fileCount = 0;  // while the archive unpacks (`fileCount` > 0)
+  bool operator==(const fetchFigures&) const = default;
 };
 
 struct fontSrc;  // a parsed font (kit)
@@ -99,6 +144,10 @@ color rgb(std::uint32_t v);
 color lighten(color c, int d);
 extern const color bg, panel, edge, ink, dim, good, warn, bad;
 inline constexpr color defaultAccent{208, 52, 44, 255};
+
+// The output's lines, oldest first; a deque, so that the oldest goes in constant time once the
+// bound is reached.
+using outputLines = std::deque<std::string>;
 
 class App {
  public:
@@ -125,9 +174,14 @@ class App {
   bool hover = false;                                          // UI
   irect clip;                                                  // UI
   mutex mu;
-  std::vector<std::string> lines GUARDED_BY(mu){""};
+  outputLines lines GUARDED_BY(mu){""};
   std::int64_t step GUARDED_BY(mu) = 0, steps GUARDED_BY(mu) = 0;
   std::string stepText GUARDED_BY(mu);
+  fetchFigures fetching GUARDED_BY(mu);
+  // When the setup last printed something; none before it starts.
+  std::optional<std::chrono::steady_clock::time_point> lastOutput GUARDED_BY(mu);
+  // Entries dropped from the front of `lines` in this run.
+  std::uint64_t linesGone GUARDED_BY(mu) = 0;
   std::chrono::system_clock::time_point start GUARDED_BY(mu);
   std::shared_ptr<term::Proc> proc GUARDED_BY(mu);
   std::function<void()> stop GUARDED_BY(mu);
@@ -141,20 +195,39 @@ class App {
   // One more whenever a background task changes what a screen shows without queueing an
   // action (output lines, progress, the release), so that Update knows to draw again.
   std::uint64_t news GUARDED_BY(mu) = 0;
-  std::vector<std::string> launchers;       // UI
-  std::string shots;                        // UI
-  int shotN = 0;                            // UI
-  std::int64_t shotFrame = -1;              // UI: the tick whose picture was taken (one per tick)
-  bool quitting = false;                    // UI
+  std::vector<std::string> launchers;  // UI
+  std::string shots;                   // UI
+  int shotN = 0;                       // UI
+  std::int64_t shotFrame = -1;         // UI: the tick whose picture was taken (one per tick)
+  std::vector<std::string> staged;     // UI: what the screenshot mode created outside its folder
+  bool quitting = false;               // UI
   std::optional<std::vector<entry>> games;  // UI
   std::vector<bool> isBuilt;                // UI
   std::string plat;                         // UI
   double scroll = 0;                        // UI
   int picking = 0;                          // UI
+  std::atomic<bool> dialogOpen{false};      // a folder dialog is up; its task clears it
+
+  // A download that receives nothing for this long fails the build.
+  std::chrono::milliseconds stallLimit = std::chrono::minutes(2);  // UI
+  // The keyboard: the focused target's index in `hits` (-1 for none) and the screen it belongs
+  // to; whether its ring shows (a key was used since the last click); the picker's project that
+  // the arrow keys start from (a place among those shown, -1 for none); the letters typed to
+  // find a project and the tick of the last one.
+  int focus = -1;                 // UI
+  screen focusScreen = scrStart;  // UI
+  bool showRing = false;          // UI
+  int listFocus = -1;             // UI
+  std::string typed;              // UI
+  std::int64_t typedFrame = 0;    // UI
+  // The output pane scrolled back: the first row shown, counted from the first line of the run
+  // (`linesGone` included); none while it follows the newest lines.
+  std::optional<std::uint64_t> detailTop;  // UI
 
   // Window state the host applies after each Update (the core never calls the window library).
   std::string title;        // UI: the window title
   bool handCursor = false;  // UI: show the pointing hand
+  bool attention = false;  // UI: ask once for the user's attention (a build ended unseen)
   input in;                 // UI: this tick's input, set by the host before Update
   // What the actions do outside the window (open, folder dialog, play, shortcuts, release
   // lookup): the desktop's own in the program, fakes in tests. Set before the first Update.
@@ -173,6 +246,8 @@ class App {
 
   // --- saved state and manifest (core) ---
   void load(const manifest& mf);
+  // Says on the message line when the project's newest build log never got its closing line.
+  void noticeUnfinishedBuild();
   std::string repoDir() const;
   void save() const;
   void findLaunchers();
@@ -189,6 +264,12 @@ class App {
   std::vector<irect> changedAreas(const drawList& before, const drawList& after, int w, int h);
   // Paints `list` onto `dst` from the background up: everywhere, or only inside `areas`.
   void paint(cairo_surface_t* dst, const drawList& list, const std::vector<irect>* areas = nullptr);
+  // Runs a click's or the UI queue's action. A message belongs to the screen it was set on:
+  // an action that moves to another screen without setting one for it (as Cancel does) takes
+  // the old one away.
+  void act(const std::function<void()>& fn);
+  // The message line, placed where no button lies.
+  void drawMessage(drawList& dst);
 
   // --- drawing kit: each call appends its commands to `dst` ---
   face& getFace(double size, int kind);
@@ -196,11 +277,13 @@ class App {
             color c);
   double width(const std::string& s, double size, int kind);
   std::vector<std::string> wrap(const std::string& s, double size, int kind, double w);
-  std::string fit(const std::string& s, double size, int kind, double w);
+  std::string fit(std::string_view s, double size, int kind, double w);
   void rect(drawList& dst, double x, double y, double w, double h, color c);
   void round(drawList& dst, double x, double y, double w, double h, double r, color c);
   void dot(drawList& dst, double x, double y, color c);
   void line(drawList& dst, double x0, double y0, double x1, double y1, double w, color c);
+  // The outline of a rounded rectangle, the stroke `w` wide and centred on the edge.
+  void ring(drawList& dst, double x, double y, double wd, double h, double r, double w, color c);
   void button(drawList& dst, double x, double y, double w, double h, const std::string& label,
               bool primary, bool on, std::function<void()> fn);
   void card(drawList& dst, double y, double h, const std::string& label);
@@ -216,6 +299,16 @@ class App {
   void drawFail(drawList& dst) REQUIRES(mu);
   void drawPick(drawList& dst) REQUIRES(mu);
   void toggle(const std::string& id);
+  // The picker's projects shown on the current tab, as indexes into `games`.
+  std::vector<size_t> shownGames() const;
+
+  // --- keyboard ---
+  // Applies this tick's keys to the targets of the last Draw.
+  void keys();
+  // The focus ring around the focused target of this Draw, once a key was used.
+  void drawFocus(drawList& dst);
+  // Moves the work screen's output pane `rows` back towards older lines (forward when negative).
+  void scrollDetails(int rows);
 
   // --- build runner ---
   void build() EXCLUDES(mu);
@@ -225,14 +318,21 @@ class App {
   // Takes over `logf` and closes it.
   void finish(std::int64_t code, std::FILE* logf) EXCLUDES(mu);
   void cancel() EXCLUDES(mu);
+  // Waits until no build task runs, `limit` at most; true when none does.
+  bool awaitRunEnd(std::chrono::milliseconds limit) EXCLUDES(mu);
   void setReason(const std::string& s) EXCLUDES(mu);
   void out(std::string_view s, std::FILE* logf) EXCLUDES(mu);
 
   // --- folders, play, shortcuts ---
   void chooseGame();
   void chooseRoot();
-  void pickFolder(const std::string& title, std::function<void(const std::string&)> then);
+  // Opens the folder dialog at `inUse` (home when that is no folder); one dialog at a time.
+  void pickFolder(const std::string& title, const std::string& inUse,
+                  std::function<void(const std::string&)> then);
   void play(const std::string& p);
+  // Opens `p` with the desktop's default handler on a background task; a failure comes back
+  // through the UI queue as the message line "Could not open <p>: <reason>".
+  void openOrTell(const std::string& p);
   void desktop();
 
   // --- catalog ---
@@ -242,6 +342,8 @@ class App {
   // --- screenshot mode ---
   void shotScene() EXCLUDES(mu);
   void saveShot(cairo_surface_t* dst);
+  // Removes what the screenshot mode staged in the temporary folder.
+  void dropStaged();
 };
 
 // Builds the record: fonts parsed, TRELLIC_LAUNCHER=1 set, and the embedded catalog (allGames)

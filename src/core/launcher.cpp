@@ -1,11 +1,13 @@
 #include "core/launcher.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/app.h"
 #include "core/fatal.h"
+#include "core/leftovers.h"
 #include "core/options.h"
 #include "core/stamps.h"
 
@@ -30,6 +32,7 @@ int runLauncher(int argc, char** argv) {
       return;
     }
     note("start %s %s (%s)", program, version, commit);
+    sweepLeftovers();
     auto made = newApp(p.opts.allGames);
     if (!made) fatal(made.error());
     // The record is never destroyed: tasks it started (a build that is still finishing after
@@ -39,6 +42,9 @@ int runLauncher(int argc, char** argv) {
     if (p.opts.build) app.build();
     startReleaseCheck(app);
     status = runWindow(app);
+    // The window has gone; a run that was stopped by the close gets a moment to remove its
+    // temporary archive and close its log. What still runs after that is abandoned.
+    (void)app.awaitRunEnd(std::chrono::seconds(3));
   });
   return status;
 }

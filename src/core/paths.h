@@ -38,8 +38,7 @@ std::string pathText(const std::filesystem::path& p);
 bool isDir(std::string_view p);
 bool fileExists(std::string_view p);
 
-// Lower-cases the letters of UTF-8 text (ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic);
-// every other byte is kept.
+// Lower-cases the letters of UTF-8 text by Unicode's simple mapping; invalid bytes are kept.
 std::string lowerText(std::string_view s);
 
 }  // namespace trellic

@@ -19,19 +19,20 @@ struct releaseLink {
   bool operator==(const releaseLink&) const = default;
 };
 
-// Every operation may be called from any thread; `pickFolder` and `latest` wait, and are
+// Every operation may be called from any thread; `open`, `pickFolder` and `latest` wait, and are
 // called on background tasks only.
 class services {
  public:
   virtual ~services() = default;
 
-  // Hands a file, a folder or a web address to the desktop's default handler and returns at
-  // once; a failure shows nothing.
-  virtual void open(const std::string& path) = 0;
+  // Hands a file, a folder or a web address to the desktop's default handler and returns once
+  // the handler has started, without waiting for what it opens; an error when the opener is
+  // missing or refuses.
+  virtual Status open(const std::string& path) = 0;
 
-  // Shows the folder dialog titled `title` and waits for it: the chosen folder, cleaned, or ""
-  // when it was cancelled, failed or could not run.
-  virtual std::string pickFolder(const std::string& title) = 0;
+  // Shows the folder dialog titled `title`, opened at the folder `start`, and waits for it: the
+  // chosen folder, cleaned, or "" when it was cancelled, failed or could not run.
+  virtual std::string pickFolder(const std::string& title, const std::string& start) = 0;
 
   // Starts the launcher file `p` in its own folder without waiting for the game.
   virtual Status play(const std::string& p) = 0;

@@ -2,6 +2,7 @@
 // manifest into the record, restores the state and settles the game folder and first screen.
 #include <cstdio>
 
+#include "build/logs.h"
 #include "core/app.h"
 #include "core/json_read.h"
 #include "core/paths.h"
@@ -157,6 +158,20 @@ void App::load(const manifest& mf) {
   }
   findLaunchers();
   if (!launchers.empty()) scr = scrDone;
+  noticeUnfinishedBuild();
+}
+
+void App::noticeUnfinishedBuild() {
+  {
+    mutexLock lock(mu);
+    // The log of a run still stopping has no closing line yet either.
+    if (running) return;
+  }
+  // A log without its closing line: the launcher or the machine stopped during that build.
+  auto newest = newestLog(joinPath(st.Root, "logs"), m.name());
+  if (newest && !logClosed(*newest)) {
+    msg = "The last build did not finish. Build again to carry on: finished steps are kept.";
+  }
 }
 
 }  // namespace trellic

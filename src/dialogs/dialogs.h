@@ -1,6 +1,7 @@
 #pragma once
 // The folder dialogs and the desktop shortcuts: the pieces that need no desktop, so that they
 // are the same, and tested, on every system.
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,18 +20,28 @@ std::vector<std::string> withVariable(std::vector<std::string> env, const std::s
 // The Windows folder browser: PowerShell prints the chosen path as base64 of its UTF-8 bytes,
 // nothing on cancel. The title travels in PICK_TITLE.
 term::Cmd powershellPicker(const std::string& title, const std::vector<std::string>& env);
-// The same contract elsewhere, with the chosen path printed as it is.
-term::Cmd zenityPicker(const std::string& title, const std::vector<std::string>& env);
-term::Cmd kdialogPicker(const std::string& title, const std::vector<std::string>& env);
+// The same contract elsewhere, with the chosen path printed as it is. The dialog opens at the
+// folder `start` (none given when empty).
+term::Cmd zenityPicker(const std::string& title, const std::string& start,
+                       const std::vector<std::string>& env);
+term::Cmd kdialogPicker(const std::string& title, const std::string& start,
+                        const std::vector<std::string>& env);
 
-// This system's folder dialog for `title`, ready to run.
-term::Cmd folderDialog(const std::string& title);
+// This system's folder dialog for `title`, opening at `start` where the dialog can, ready to
+// run.
+term::Cmd folderDialog(const std::string& title, const std::string& start);
 // The path in the dialog's trimmed reply, as this system's dialog writes it.
 std::string dialogReply(std::string_view reply);
 
 // Runs the folder dialog and waits: the chosen folder, cleaned, or "" when the dialog could
-// not run, failed or was cancelled.
-std::string runFolderDialog(const std::string& title);
+// not run, failed or was cancelled. Meanwhile the dialog's window is kept on the screen.
+std::string runFolderDialog(const std::string& title, const std::string& start = "");
+
+// Until `stop` is asked for, brings the window titled `title` back within the screen whenever
+// it reaches past it: GTK sizes its file chooser by the font's density twice over, which at
+// scale 2 gives a window larger than the screen, and without a window manager nothing else
+// moves it. Does nothing where the system keeps windows on the screen itself.
+void keepOnScreen(const std::string& title, std::stop_token stop);
 
 // Standard base64 (padded) to bytes. Line breaks are skipped; at the first malformed group
 // the decoding stops and the whole groups before it are kept.

@@ -1,4 +1,6 @@
 // Choosing the game folder and the root folder with the system's folder dialog.
+#include <thread>
+
 #include "core/app.h"
 #include "core/fatal.h"
 #include "core/paths.h"
@@ -35,15 +37,26 @@ term::Cmd powershellPicker(const std::string& title, const std::vector<std::stri
   return c;
 }
 
-// Each option and its value is one word, so no title can be read as a further option.
-term::Cmd zenityPicker(const std::string& title, const std::vector<std::string>& env) {
-  term::Cmd c = term::Command("zenity", {"--file-selection", "--directory", "--title=" + title});
+// Each option and its value is one word, so no title can be read as a further option. A
+// folder named with a closing "/" is opened rather than selected.
+term::Cmd zenityPicker(const std::string& title, const std::string& start,
+                       const std::vector<std::string>& env) {
+  std::vector<std::string> args{"--file-selection", "--directory", "--title=" + title};
+  if (!start.empty()) {
+    std::string folder = cleanPath(start);
+    if (!isSeparator(folder.back())) folder += '/';
+    args.push_back("--filename=" + folder);
+  }
+  term::Cmd c = term::Command("zenity", std::move(args));
   c.env = withVariable(env, "PICK_TITLE", title);
   return c;
 }
 
-term::Cmd kdialogPicker(const std::string& title, const std::vector<std::string>& env) {
-  term::Cmd c = term::Command("kdialog", {"--title=" + title, "--getexistingdirectory"});
+term::Cmd kdialogPicker(const std::string& title, const std::string& start,
+                        const std::vector<std::string>& env) {
+  std::vector<std::string> args{"--title=" + title, "--getexistingdirectory"};
+  if (!start.empty()) args.push_back(start.front() == '-' ? "./" + start : start);
+  term::Cmd c = term::Command("kdialog", std::move(args));
   c.env = withVariable(env, "PICK_TITLE", title);
   return c;
 }
@@ -85,20 +98,30 @@ std::string decodeBase64(std::string_view s) {
   }
 }
 
-std::string runFolderDialog(const std::string& title) {
-  auto reply = folderDialog(title).Output();
+std::string runFolderDialog(const std::string& title, const std::string& start) {
+  std::jthread fitter([title](std::stop_token stop) { keepOnScreen(title, stop); });
+  auto reply = folderDialog(title, start).Output();
+  fitter.request_stop();
   if (!reply) return "";
   std::string path = dialogReply(trimSpace(*reply));
   return path.empty() ? "" : cleanPath(path);
 }
 
-void App::pickFolder(const std::string& heading, std::function<void(const std::string&)> then) {
-  goGuarded(
-      [this, heading, then = std::move(then)] { answer(*this, sys->pickFolder(heading), then); });
+void App::pickFolder(const std::string& heading, const std::string& inUse,
+                     std::function<void(const std::string&)> then) {
+  // One dialog at a time: a second click while one is up does nothing.
+  if (dialogOpen.exchange(true)) return;
+  const std::string opensAt = isDir(inUse) ? inUse : home();
+  goGuarded([this, heading, opensAt, then = std::move(then)] {
+    const std::string chosen = sys->pickFolder(heading, opensAt);
+    dialogOpen = false;
+    answer(*this, chosen, then);
+  });
 }
 
 void App::chooseGame() {
-  pickFolder("The folder " + m.Game.Name + " is installed in", [this](const std::string& p) {
+  const std::string heading = "The folder " + m.Game.Name + " is installed in";
+  pickFolder(heading, st.Game, [this](const std::string& p) {
     if (m.isGame(p)) {
       st.Game = p;
       found = "Chosen by you";
@@ -110,7 +133,7 @@ void App::chooseGame() {
 }
 
 void App::chooseRoot() {
-  pickFolder("Where to build it", [this](const std::string& p) {
+  pickFolder("Where to build it", st.Root, [this](const std::string& p) {
     st.Root = p;
     findLaunchers();
   });

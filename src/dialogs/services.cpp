@@ -11,8 +11,10 @@ namespace {
 
 class desktop final : public services {
  public:
-  void open(const std::string& path) override { trellic::open(path); }
-  std::string pickFolder(const std::string& title) override { return runFolderDialog(title); }
+  Status open(const std::string& path) override { return shellOpen(path, ""); }
+  std::string pickFolder(const std::string& title, const std::string& start) override {
+    return runFolderDialog(title, start);
+  }
   Status play(const std::string& p) override { return startLauncher(p); }
   Status shortcuts(const std::string& project, const std::vector<std::string>& launchers) override {
     return makeShortcuts(project, launchers);

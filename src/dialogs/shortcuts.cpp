@@ -84,8 +84,7 @@ std::string desktopExec(std::string_view p) {
 std::string slug(std::string_view s) {
   std::string out;
   bool gap = false;
-  for (char c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char c : lowerText(s)) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       if (gap && !out.empty()) out += '-';
       gap = false;

@@ -8,14 +8,15 @@
 
 namespace trellic {
 
-Status fetch(std::stop_token ctx, const std::string& repo, const std::string& ref,
-             const std::string& dest) {
+fetchStatus fetch(std::stop_token ctx, const std::string& repo, const std::string& ref,
+                  const std::string& dest, const fetchWatch& watch) {
   if (isDir(joinPath(dest, ".git"))) return {};
   const std::string url = archiveBase() + "/" + repo + "/archive/" + ref + ".zip";
 
   // Made only once a 200 has come, so a refused request leaves nothing behind.
   std::optional<tempFile> archive;
   std::optional<Error> createErr;
+  bool diskRefused = false;
   auto open = [&]() -> Status {
     if (archive) return {};
     auto t = tempFile::create("trellic-*.zip");
@@ -27,23 +28,29 @@ Status fetch(std::stop_token ctx, const std::string& repo, const std::string& re
     return {};
   };
 
-  http::reply r = http::send(url, {.timeout = {}, .stop = ctx}, [&](std::string_view piece) {
-    if (Status st = open(); !st) return st;
-    return archive->write(piece);
-  });
+  const http::watch slow{.stall = watch.stall, .progress = watch.transfer};
+  http::reply r = http::send(
+      url, {.timeout = {}, .stop = ctx},
+      [&](std::string_view piece) {
+        Status st = open();
+        if (st) st = archive->write(piece);
+        diskRefused = !st;
+        return st;
+      },
+      slow);
   switch (r.k) {
     case http::reply::kind::transport:
-      return *r.err;
+      return {*r.err, false};
     case http::reply::kind::status:
-      return Error("downloading " + repo + ": " + r.status);
+      return {Error("downloading " + repo + ": " + r.status), false};
     case http::reply::kind::body:
-      if (createErr) return *createErr;
-      return wrap("downloading " + repo + ": ", *r.err);
+      if (createErr) return {*createErr, true};
+      return {wrap("downloading " + repo + ": ", *r.err), diskRefused && !ctx.stop_requested()};
     case http::reply::kind::done:
       break;
   }
-  if (Status st = open(); !st) return st;
-  return unzip(archive->path(), dest);
+  if (Status st = open(); !st) return {st, true};
+  return {unzip(archive->path(), dest, {.stop = ctx, .onFile = watch.unpack}), true};
 }
 
 }  // namespace trellic

@@ -22,10 +22,17 @@ std::string releaseListURL(const std::string& repo) {
   return apiBase() + "/repos/" + repo + "/releases?per_page=5";
 }
 
+// Replies read into memory are release lists and manifests of a few kilobytes; a server that
+// sends more is cut off here instead of filling the memory.
+constexpr std::size_t maxReply = 4 * 1000 * 1000;
+
 // Reads the whole body of a 200 reply; the same errors as `get`, with `timeout`.
 Result<std::string> getWithin(const std::string& url, std::chrono::milliseconds timeout) {
   std::string body;
   http::reply r = http::send(url, {.timeout = timeout, .stop = {}}, [&](std::string_view piece) {
+    if (piece.size() > maxReply - body.size()) {
+      return Status(Error(url + ": the reply is larger than 4 MB"));
+    }
     body.append(piece);
     return Status();
   });

@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,35 +9,52 @@
 
 #include "core/paths.h"
 #include "fetch/file.h"
-#include "platform/fd_posix.h"
+#include "os/error.h"
+#include "os/handle_posix.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
 namespace trellic {
+namespace {
 
-Result<outFile> outFile::create(const std::string& path, unsigned mode) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return sysError("open", path, errno);
-  return outFile(fd, path);
+int descriptor(std::intptr_t handle) {
+  return static_cast<int>(handle);
 }
 
-outFile::outFile(outFile&& o) noexcept : fd_(std::exchange(o.fd_, -1)), path_(std::move(o.path_)) {}
+}  // namespace
+
+Result<outFile> outFile::create(const std::string& path, unsigned mode) {
+  // Without waiting: a pipe or a device where a file belongs would block the open for good.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, mode);
+  // ENXIO: a pipe that nobody reads.
+  if (fd < 0 && errno == ENXIO) return Error("open " + path + ": not a regular file");
+  if (fd < 0) return os::sysError("open", path, errno);
+  outFile f(fd, path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return os::sysError("stat", path, errno);
+  if (!S_ISREG(st.st_mode)) return Error("open " + path + ": not a regular file");
+  return f;
+}
+
+outFile::outFile(outFile&& o) noexcept
+    : handle_(std::exchange(o.handle_, -1)), path_(std::move(o.path_)) {}
 
 outFile::~outFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(descriptor(handle_));
 }
 
 Status outFile::write(std::string_view data) {
-  return writeAll(fd_, data, path_);
+  return os::writeAll(descriptor(handle_), data, path_);
 }
 
 Status outFile::setMode(unsigned mode) {
-  if (::fchmod(fd_, mode) != 0) return sysError("chmod", path_, errno);
+  if (::fchmod(descriptor(handle_), mode) != 0) return os::sysError("chmod", path_, errno);
   return {};
 }
 
 Status outFile::close() {
-  if (::close(std::exchange(fd_, -1)) != 0) return sysError("close", path_, errno);
+  if (::close(descriptor(std::exchange(handle_, -1))) != 0)
+    return os::sysError("close", path_, errno);
   return {};
 }
 
@@ -44,23 +62,26 @@ Result<tempFile> tempFile::create(std::string_view pattern) {
   size_t star = pattern.rfind('*');
   std::string prefix(pattern.substr(0, star == std::string_view::npos ? pattern.size() : star));
   std::string suffix(star == std::string_view::npos ? "" : pattern.substr(star + 1));
-  std::string path = joinPath(tempDir(), prefix + "XXXXXX" + suffix);
+  // The process id lets a later start tell the leftover of a killed launcher from the file of
+  // one that still runs; the lock says the same across process-id namespaces.
+  std::string path = joinPath(tempDir(), prefix + std::to_string(::getpid()) + "-XXXXXX" + suffix);
   int fd = ::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-  if (fd < 0) return sysError("open", path, errno);
+  if (fd < 0) return os::sysError("open", path, errno);
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
   return tempFile(fd, std::move(path));
 }
 
 tempFile::tempFile(tempFile&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)), path_(std::move(o.path_)) {}
+    : handle_(std::exchange(o.handle_, -1)), path_(std::move(o.path_)) {}
 
 tempFile::~tempFile() {
-  if (fd_ < 0) return;
-  ::close(fd_);
+  if (handle_ < 0) return;
+  ::close(descriptor(handle_));
   ::unlink(path_.c_str());
 }
 
 Status tempFile::write(std::string_view data) {
-  return writeAll(fd_, data, path_);
+  return os::writeAll(descriptor(handle_), data, path_);
 }
 
 }  // namespace trellic

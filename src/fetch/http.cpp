@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/stamps.h"
+#include "core/units.h"
 
 namespace trellic::http {
 namespace {
@@ -44,11 +45,21 @@ void initOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using steady = std::chrono::steady_clock;
+
+// How often a flowing transfer tells its progress: often enough for a rate that reads live,
+// rarely enough that publishing it costs nothing next to the data.
+constexpr auto reportEvery = std::chrono::milliseconds(250);
+
 // What the callbacks learn while the transfer runs.
 struct progress {
   CURL* easy = nullptr;
   const bodySink* sink = nullptr;
   const std::stop_token* stop = nullptr;
+  const watch* w = nullptr;
+  steady::time_point lastByte;  // of the reply, headers included
+  steady::time_point lastReport;
+  bool stalled = false;    // ended for want of data
   bool delivered = false;  // a piece of a 200 body reached the sink
   bool refused = false;    // a body of another status arrived and was turned away
   long refusedCode = 0;
@@ -65,6 +76,7 @@ long responseCode(CURL* easy) {
 size_t onBody(char* data, size_t size, size_t n, void* user) {
   auto* p = static_cast<progress*>(user);
   const size_t len = size * n;
+  p->lastByte = steady::now();
   // Redirect bodies never get here (libcurl drops them), so the code is the final reply's.
   if (long code = responseCode(p->easy); code != 200) {
     p->refused = true;
@@ -82,6 +94,7 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
 
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
   auto* p = static_cast<progress*>(user);
+  p->lastByte = steady::now();
   std::string_view line(data, size * n);
   if (line.starts_with("HTTP/")) {
     // "HTTP/1.1 404 Not Found\r\n"; HTTP/2 sends no reason text.
@@ -96,9 +109,31 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// libcurl calls this for every piece of data and about once a second while none comes, so it
+// is also where a silent server is noticed.
+int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
   auto* p = static_cast<progress*>(user);
-  return p->stop->stop_requested() ? 1 : 0;
+  if (p->stop->stop_requested()) return 1;
+  const auto now = steady::now();
+  const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - p->lastByte);
+  if (p->w->stall.count() > 0 && quiet >= p->w->stall) {
+    p->stalled = true;
+    return 1;
+  }
+  if (p->w->progress && now - p->lastReport >= reportEvery) {
+    p->lastReport = now;
+    p->w->progress({.received = dlnow, .total = dltotal > 0 ? dltotal : -1, .quiet = quiet});
+  }
+  return 0;
+}
+
+// The last word on a transfer whose whole body came.
+void reportDone(const progress& p) {
+  if (!p.w->progress) return;
+  curl_off_t got = 0, total = -1;
+  curl_easy_getinfo(p.easy, CURLINFO_SIZE_DOWNLOAD_T, &got);
+  curl_easy_getinfo(p.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  p.w->progress({.received = got, .total = total > 0 ? total : -1, .quiet = {}});
 }
 
 Status configure(CURL* e, const std::string& url, const limits& lim, progress& p, char* errbuf) {
@@ -161,7 +196,7 @@ std::optional<CURLcode> run(CURLM* multi, const std::stop_token& stop, std::stri
 
 }  // namespace
 
-reply send(const std::string& url, const limits& lim, const bodySink& sink) {
+reply send(const std::string& url, const limits& lim, const bodySink& sink, const watch& w) {
   initOnce();
   reply r;
   easyHandle easy(curl_easy_init());
@@ -174,6 +209,7 @@ reply send(const std::string& url, const limits& lim, const bodySink& sink) {
   p.easy = easy.get();
   p.sink = &sink;
   p.stop = &lim.stop;
+  p.w = &w;
   std::array<char, CURL_ERROR_SIZE> errbuf{};
   if (Status st = configure(easy.get(), url, lim, p, errbuf.data()); !st) {
     r.err = st.error();
@@ -185,6 +221,7 @@ reply send(const std::string& url, const limits& lim, const bodySink& sink) {
     return r;
   }
   std::string failure;
+  p.lastByte = p.lastReport = steady::now();
   std::optional<CURLcode> result = run(multi.get(), lim.stop, failure);
   const bool stopped = !result || (*result != CURLE_OK && lim.stop.stop_requested());
   const long code = responseCode(easy.get());
@@ -196,11 +233,14 @@ reply send(const std::string& url, const limits& lim, const bodySink& sink) {
   }
   if (result == CURLE_OK && code == 200) {
     r.k = reply::kind::done;
+    reportDone(p);
     return r;
   }
   std::string why;
   if (stopped) {
     why = cancelledText;
+  } else if (p.stalled) {
+    why = "the server sent no data for " + spanText(w.stall);
   } else if (p.sinkErr) {
     why = p.sinkErr->text();
   } else if (!failure.empty()) {

@@ -3,6 +3,7 @@
 // a 200 reply is handed on piece by piece; any other status ends the transfer before its body
 // is read, so callers never see an error page.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -13,11 +14,31 @@
 
 namespace trellic::http {
 
+// How far a transfer has come.
+struct transferProgress {
+  std::int64_t received = 0;  // bytes of the body so far
+  std::int64_t total = -1;    // the body's size when the server gave it, else -1
+  // Since the last byte of the reply arrived (or the request went out, before the first).
+  std::chrono::milliseconds quiet{0};
+};
+
+using progressSink = std::function<void(const transferProgress&)>;
+
 struct limits {
   // The whole exchange, body included; zero means no limit.
   std::chrono::milliseconds timeout{0};
   // A stop requested here aborts the transfer at once.
   std::stop_token stop;
+};
+
+// What a long transfer watches for beyond its limits.
+struct watch {
+  // A server that sends no byte for this long ends the transfer with "the server sent no data
+  // for <time>"; zero means it may wait for ever.
+  std::chrono::milliseconds stall{0};
+  // Told how far the transfer has come, on the calling thread: a few times a second while data
+  // flows, about once a second while none does, and once more when the whole body is in.
+  progressSink progress;
 };
 
 // How one GET ended.
@@ -37,7 +58,7 @@ struct reply {
 // reply's `err` unchanged.
 using bodySink = std::function<Status(std::string_view)>;
 
-reply send(const std::string& url, const limits& lim, const bodySink& sink);
+reply send(const std::string& url, const limits& lim, const bodySink& sink, const watch& w = {});
 
 // "<code> <reason>": the standard reason phrase, so the text is the same over HTTP/2, where
 // servers send none; `serverPhrase` (or the code alone) for codes without a standard phrase.

@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "fetch/fetch.h"
 #include "fetch/file.h"
+#include "platform/disk.h"
 #include "platform/files.h"
 
 namespace trellic {
@@ -133,19 +134,154 @@ Error outside(std::string_view name) {
   return Error(std::string(name) + ": a path outside the folder");
 }
 
+Error stopped() {
+  return Error("cancelled");
+}
+
+// A version-control folder never belongs in a source archive: unpacked, it would make the
+// folder pass for a working copy, which later downloads leave alone for good. Compared the way
+// case-insensitive systems compare names, which also drop trailing dots and blanks.
+bool isGitName(std::string_view part) {
+  while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
+  return lowerText(part) == ".git";
+}
+
+bool holdsGitFolder(std::string_view rest) {
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t end = rest.find_first_of("/\\", from);
+    if (isGitName(rest.substr(from, end == std::string_view::npos ? end : end - from))) {
+      return true;
+    }
+    if (end == std::string_view::npos) return false;
+    from = end + 1;
+  }
+}
+
+// What one entry asks for, decided from its name and attributes alone.
+struct entryPlan {
+  enum { skip, outsideDest, folder, file, link } what = skip;
+  std::string target;
+  unsigned execBits = 0;
+};
+
+entryPlan planEntry(zip_t* z, zip_uint64_t index, std::string_view name, const std::string& dest,
+                    const std::string& prefix) {
+  entryPlan p;
+  const std::size_t slash = name.find('/');
+  if (slash == std::string_view::npos || slash + 1 == name.size()) return p;
+  std::string rest(name.substr(slash + 1));
+  if (holdsGitFolder(rest)) return p;
+  for (char& c : rest) c = c == '/' ? pathSeparator() : c;
+  p.target = joinPath(dest, rest);
+  if (!p.target.starts_with(prefix)) {
+    p.what = entryPlan::outsideDest;
+    return p;
+  }
+  const entryKind kind = kindOf(z, index, name);
+  if (kind.link) {
+    p.what = entryPlan::link;
+    return p;
+  }
+  p.what = kind.dir ? entryPlan::folder : entryPlan::file;
+  p.execBits = kind.execBits;
+  return p;
+}
+
+// The sizes an archive declares: what it takes on disk once unpacked, and the least room its
+// entries take inside the archive if none shares bytes with another.
+struct declared {
+  std::uint64_t unpacked = 0;
+  std::uint64_t packed = 0;
+};
+
+Result<declared> declaredSizes(zip_t* z, zip_int64_t count, const std::string& dest,
+                               const std::string& prefix) {
+  // The end-of-directory record; each entry adds its local header (30 bytes), its directory
+  // record (46 bytes), its name once and its compressed data.
+  declared d{0, 22};
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t sb;
+    zip_stat_init(&sb);
+    const char* raw = zip_get_name(z, index, ZIP_FL_ENC_RAW);
+    if (!raw || zip_stat_index(z, index, ZIP_FL_ENC_RAW, &sb) != 0) {
+      return zipError("read entry " + std::to_string(i), zip_get_error(z));
+    }
+    const std::string_view name(raw);
+    if (sb.valid & ZIP_STAT_COMP_SIZE) d.packed += 76 + name.size() + sb.comp_size;
+    if ((sb.valid & ZIP_STAT_SIZE) &&
+        planEntry(z, index, name, dest, prefix).what == entryPlan::file) {
+      d.unpacked += sb.size;
+    }
+  }
+  return d;
+}
+
+// Refuses an archive before anything of it is written when its entries share their data (one
+// compressed stream read as many entries multiplies what a small download writes) or when the
+// disk that receives it lacks the room its entries declare.
+Status checkArchive(zip_t* z, zip_int64_t count, const std::string& zipPath,
+                    const std::string& dest, const std::string& prefix, const unpackLimits& lim) {
+  auto sizes = declaredSizes(z, count, dest, prefix);
+  if (!sizes) return sizes.error();
+  std::error_code ec;
+  const std::uintmax_t archiveSize = std::filesystem::file_size(fsPath(zipPath), ec);
+  if (!ec && sizes->packed > archiveSize) return Error("the archive's entries overlap");
+  if (!lim.room) return {};
+  // Without an answer from the system the writes themselves report a full disk.
+  auto room = lim.room(dest);
+  if (room && sizes->unpacked > *room) {
+    return Error(dest + ": the archive needs " + sizeText(sizes->unpacked) + ", " +
+                 sizeText(*room) + " are free");
+  }
+  return {};
+}
+
+// How many entries will be written as files (links included, which are skipped in turn).
+std::int64_t fileCount(zip_t* z, zip_int64_t entries, const std::string& dest,
+                       const std::string& prefix) {
+  std::int64_t n = 0;
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* raw = zip_get_name(z, index, ZIP_FL_ENC_RAW);
+    if (!raw) continue;
+    const auto what = planEntry(z, index, raw, dest, prefix).what;
+    if (what == entryPlan::file || what == entryPlan::link) ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
-Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode) {
+Result<std::uint64_t> unpackLimits::defaultRoom(const std::string& path) {
+  return freeSpace(path);
+}
+
+Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode,
+               const std::stop_token& stop) {
+  zip_stat_t sb;
+  zip_stat_init(&sb);
+  if (zip_stat_index(z, index, 0, &sb) != 0) return zipError("read entry " + p, zip_get_error(z));
+  // The declared size bounds the writing: a stream that decompresses to more is refused.
+  const std::uint64_t allowed = (sb.valid & ZIP_STAT_SIZE) ? sb.size : 0;
   entryStream in(zip_fopen_index(z, index, 0));
   if (!in) return zipError("open entry " + p, zip_get_error(z));
   auto out = outFile::create(p, mode);
   if (!out) return out.error();
   constexpr size_t bufSize = 64 * 1024;
   auto buf = std::make_unique<char[]>(bufSize);
+  std::uint64_t written = 0;
   for (;;) {
+    if (stop.stop_requested()) return stopped();
     zip_int64_t n = zip_fread(in.get(), buf.get(), bufSize);
     if (n < 0) return zipError("read entry " + p, zip_file_get_error(in.get()));
     if (n == 0) break;
+    const auto got = static_cast<std::uint64_t>(n);
+    if (got > allowed - written) {
+      return Error(p + ": more data than the archive declares (" + sizeText(allowed) + ")");
+    }
+    written += got;
     if (Status st = out->write(std::string_view(buf.get(), static_cast<size_t>(n))); !st) return st;
   }
   // Set on the open file, so a file that existed before gets the entry's bits too.
@@ -153,7 +289,7 @@ Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode)
   return out->close();
 }
 
-Status unzip(const std::string& zipPath, const std::string& destPath) {
+Status unzip(const std::string& zipPath, const std::string& destPath, const unpackLimits& lim) {
   auto z = openArchive(zipPath);
   if (!z) return z.error();
   // Absolute, so that "." has a prefix that every path inside it shares.
@@ -161,29 +297,33 @@ Status unzip(const std::string& zipPath, const std::string& destPath) {
   const std::string dest = cleanPath(pathText(fs::absolute(fsPath(destPath), ec)));
   if (ec) return Error("resolve " + destPath + ": " + ec.message());
   const std::string prefix = dest.ends_with(pathSeparator()) ? dest : dest + pathSeparator();
+  const zip_int64_t count = zip_get_num_entries(z->get(), 0);
+  if (Status st = checkArchive(z->get(), count, zipPath, dest, prefix, lim); !st) return st;
   confinement jail(dest);
-  zip_int64_t count = zip_get_num_entries(z->get(), 0);
+  const std::int64_t files = lim.onFile ? fileCount(z->get(), count, dest, prefix) : 0;
+  std::int64_t done = 0;
+  if (lim.onFile) lim.onFile(0, files);
   for (zip_int64_t i = 0; i < count; ++i) {
+    if (lim.stop.stop_requested()) return stopped();
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(z->get(), index, ZIP_FL_ENC_RAW);
     if (!raw) return zipError("read " + zipPath, zip_get_error(z->get()));
-    std::string_view name(raw);
-    size_t slash = name.find('/');
-    if (slash == std::string_view::npos || slash + 1 == name.size()) continue;
-    std::string rest(name.substr(slash + 1));
-    for (char& c : rest) c = c == '/' ? pathSeparator() : c;
-    std::string target = joinPath(dest, rest);
-    if (!target.starts_with(prefix)) return outside(name);
-
-    entryKind kind = kindOf(z->get(), index, name);
-    if (kind.link) continue;
-    const std::string folder = kind.dir ? target : dirName(target);
+    const std::string_view name(raw);
+    const entryPlan p = planEntry(z->get(), index, name, dest, prefix);
+    if (p.what == entryPlan::skip) continue;
+    if (p.what == entryPlan::outsideDest) return outside(name);
+    if (p.what == entryPlan::link) {
+      if (lim.onFile) lim.onFile(++done, files);
+      continue;
+    }
+    const std::string folder = p.what == entryPlan::folder ? p.target : dirName(p.target);
     auto inside = jail.makeFolder(folder);
     if (!inside) return inside.error();
     if (!*inside) return outside(name);
-    if (kind.dir) continue;
-    if (!jail.fileInside(target)) return outside(name);
-    if (Status st = extract(z->get(), index, target, 0644 | kind.execBits); !st) return st;
+    if (p.what == entryPlan::folder) continue;
+    if (!jail.fileInside(p.target)) return outside(name);
+    if (Status st = extract(z->get(), index, p.target, 0644 | p.execBits, lim.stop); !st) return st;
+    if (lim.onFile) lim.onFile(++done, files);
   }
   return {};
 }

@@ -10,11 +10,16 @@ class inputCollector {
  public:
   // Takes one event of the current tick.
   void event(const SDL_Event& e);
-  // The snapshot of the tick that ends now; the press and the wheel start over for the next.
+  // The snapshot of the tick that ends now; the press, the wheel and the keys start over for
+  // the next. In a tick with a press the pointer is where the button went down.
   input take();
 
  private:
+  void movePointer(double x, double y);
+
   input cur_;
+  // Where the pointer went last; the snapshot keeps the press position in the tick of a press.
+  double latestX_ = 0, latestY_ = 0;
 };
 
 }  // namespace trellic

@@ -15,8 +15,10 @@
 #include "core/app.h"
 #include "core/fatal.h"
 #include "core/stamps.h"
+#include "host/attention.h"
 #include "host/input.h"
 #include "host/scale.h"
+#include "host/title.h"
 
 namespace trellic {
 
@@ -262,6 +264,7 @@ Status runLoop(App& app, SDL_Window* window) {
       uncovered = uncovered || losesPicture(e);
     }
     app.in = collector.take();
+    app.in.focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     fitWindow(app, window);
     loop verdict = loop::running;
     guarded([&] { verdict = app.Update(); });
@@ -269,8 +272,9 @@ Status runLoop(App& app, SDL_Window* window) {
     pointer.show(app.handCursor);
     if (app.title != shownTitle) {
       shownTitle = app.title;
-      SDL_SetWindowTitle(window, shownTitle.c_str());
+      setWindowTitle(window, shownTitle);
     }
+    askAttention(app, window);
     if (auto st = showFrame(app, *out, uncovered); !st) return st;
     // After a stall (a suspended laptop, a slow frame) carry on from now rather than racing
     // through the missed ticks.
@@ -295,6 +299,7 @@ int runWindow(App& app) {
       SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kLayoutW,
                        kLayoutH, SDL_WINDOW_HIDDEN));
   if (!window) fatal(sdlError("opening the window"));
+  setWindowTitle(window.get(), app.title);
   fitWindow(app, window.get());
   SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowWindow(window.get());

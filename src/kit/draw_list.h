@@ -14,10 +14,11 @@ namespace trellic {
 // commands it is made of; the two are marks for readers and paint nothing themselves. A
 // button records its label's size and font and its fill colour (hover and disabled
 // included); a dot records r = 5; a line records its end point in w, h and its stroke width
-// in r. Clip limits the commands up to the matching Unclip to its rectangle, each edge
-// multiplied by the scale and cut to a whole device pixel.
+// in r; a ring (an outlined rounded rectangle) records its stroke width in size. Clip limits the
+// commands up to the matching Unclip to its rectangle, each edge multiplied by the scale and cut to
+// a whole device pixel.
 struct drawCmd {
-  enum kind { Text, Rect, Round, Dot, Button, Card, Line, Clip, Unclip } k = Text;
+  enum kind { Text, Rect, Round, Dot, Button, Card, Line, Ring, Clip, Unclip } k = Text;
   std::string s;
   double x = 0, y = 0, w = 0, h = 0, r = 0, size = 0;
   int font = 0;

@@ -10,6 +10,7 @@
 
 #include "core/app.h"
 #include "core/embedded.h"
+#include "kit/cairo_start.h"
 #include "kit/font.h"
 
 namespace trellic {
@@ -177,6 +178,7 @@ Status loadFonts(App& app) {
   } fonts[3] = {{embedded_font_regular, embedded_font_regular_size, "regular"},
                 {embedded_font_bold, embedded_font_bold_size, "bold"},
                 {embedded_font_mono, embedded_font_mono_size, "monospace"}};
+  startCairo();
   for (int i = 0; i < 3; ++i) {
     auto src = parseFont(fonts[i].bytes, fonts[i].n, fonts[i].name);
     if (!src) return src.error();

@@ -1,6 +1,8 @@
 // Breaking paragraphs into lines and shortening single lines, both with a given measure.
 #include "kit/layout.h"
 
+#include <algorithm>
+
 #include "core/app.h"
 #include "core/utf8.h"
 
@@ -54,17 +56,47 @@ std::vector<std::string> wrapText(std::string_view s, double w, const measure& w
   }
 }
 
-std::string fitText(const std::string& s, double w, const measure& width) {
-  const std::u32string runes = toRunes(s);
-  const size_t n = runes.size();
-  if (n <= 4 || width(s) <= w) return s;
-  const std::u32string_view cps = runes;
+namespace {
+
+// More code points than any line of the window shows at any size; a text longer than this is
+// never measured whole.
+constexpr std::size_t kFitRunes = 4096;
+
+// The first `n` code points of `s` (or all of them), decoding no more than they take.
+std::u32string headRunes(std::string_view s, std::size_t n) {
+  return toRunes(s.substr(0, std::min(s.size(), 4 * n))).substr(0, n);
+}
+
+// The last `n` code points of `s`, as decoding the whole text would give them. A decoder that
+// starts anywhere falls in step with one that started at the beginning within three bytes, so
+// three bytes more than `n` code points can take are enough.
+std::u32string tailRunes(std::string_view s, std::size_t n) {
+  const std::size_t take = std::min(s.size(), 4 * n + 3);
+  std::u32string r = toRunes(s.substr(s.size() - take));
+  return r.size() > n ? r.substr(r.size() - n) : r;
+}
+
+}  // namespace
+
+std::string fitText(std::string_view s, double w, const measure& width) {
+  // A text of more than kFitRunes code points never fits: only its two ends are decoded and
+  // no candidate longer than kFitRunes is measured, so a line of 50 MB costs what one of a
+  // few kilobytes does. Every code point takes at most 4 bytes, so a longer text is known to
+  // be one without counting.
+  const bool huge = s.size() > 4 * kFitRunes;
+  const std::u32string whole = huge ? std::u32string() : toRunes(s);
+  const std::size_t n = huge ? kFitRunes + 1 : whole.size();
+  if (n <= 4) return std::string(s);
+  if (n <= kFitRunes && width(std::string(s)) <= w) return std::string(s);
+  const std::size_t most = std::min(n - 1, kFitRunes);
+  const std::u32string head = huge ? headRunes(s, (most + 1) / 2) : whole;
+  const std::u32string tail = huge ? tailRunes(s, most / 2) : whole;
   // The head takes the odd code point.
   auto candidate = [&](size_t kept) {
-    return fromRunes(cps.substr(0, (kept + 1) / 2)) + " \u2026 " +
-           fromRunes(cps.substr(n - kept / 2));
+    return fromRunes(std::u32string_view(head).substr(0, (kept + 1) / 2)) + " \u2026 " +
+           fromRunes(std::u32string_view(tail).substr(tail.size() - kept / 2));
   };
-  size_t lo = 4, hi = n - 1;
+  size_t lo = 4, hi = most;
   while (lo < hi) {
     const size_t mid = (lo + hi + 1) / 2;
     if (width(candidate(mid)) <= w) {
@@ -80,7 +112,7 @@ std::vector<std::string> App::wrap(const std::string& s, double size, int kind, 
   return wrapText(s, w, [&](const std::string& line) { return width(line, size, kind); });
 }
 
-std::string App::fit(const std::string& s, double size, int kind, double w) {
+std::string App::fit(std::string_view s, double size, int kind, double w) {
   return fitText(s, w, [&](const std::string& line) { return width(line, size, kind); });
 }
 

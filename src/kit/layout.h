@@ -20,6 +20,10 @@ std::vector<std::string> wrapText(std::string_view s, double w, const measure& w
 // head " … " tail, of 4 to n - 1 code points (the head takes the odd one) that fits, found by
 // a binary search that assumes the width grows with the code points kept. When not even 4
 // fit, 2 + 2 code points. Invalid bytes of a shortened text come out as U+FFFD.
-std::string fitText(const std::string& s, double w, const measure& width);
+//
+// A text of more than 4096 code points counts as too wide without being measured and keeps at
+// most 4096 of them, so the cost does not grow with the text: no line of the window shows that
+// many (a line of zero-width characters alone would).
+std::string fitText(std::string_view s, double w, const measure& width);
 
 }  // namespace trellic

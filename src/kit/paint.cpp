@@ -86,6 +86,22 @@ void paintLine(cairo_t* cr, double k, const drawCmd& c) {
   cairo_stroke(cr);
 }
 
+// The outline of a rounded rectangle, the stroke `size` wide and centred on the edge.
+void paintRing(cairo_t* cr, double k, const drawCmd& c) {
+  const double x = c.x, y = c.y, wd = c.w, h = c.h;
+  const double d = std::max(0.0, std::min({c.r, h / 2, wd / 2}));
+  constexpr double quarter = std::numbers::pi / 2;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, narrow((x + wd - d) * k), narrow((y + d) * k), narrow(d * k), -quarter, 0);
+  cairo_arc(cr, narrow((x + wd - d) * k), narrow((y + h - d) * k), narrow(d * k), 0, quarter);
+  cairo_arc(cr, narrow((x + d) * k), narrow((y + h - d) * k), narrow(d * k), quarter, 2 * quarter);
+  cairo_arc(cr, narrow((x + d) * k), narrow((y + d) * k), narrow(d * k), 2 * quarter, 3 * quarter);
+  cairo_close_path(cr);
+  cairo_set_line_width(cr, narrow(c.size * k));
+  setColor(cr, c.c);
+  cairo_stroke(cr);
+}
+
 // A clip's rectangle in whole device pixels: each edge scaled and cut.
 irect clipArea(double k, const drawCmd& c) {
   auto device = [k](double v) { return static_cast<int>(std::trunc(v * k)); };
@@ -116,6 +132,9 @@ void paintOne(App& app, cairo_t* cr, const drawCmd& c) {
       break;
     case drawCmd::Line:
       paintLine(cr, app.k, c);
+      break;
+    case drawCmd::Ring:
+      paintRing(cr, app.k, c);
       break;
     case drawCmd::Clip: {
       const irect a = clipArea(app.k, c);
@@ -180,6 +199,11 @@ box reach(App& app, const drawCmd& c) {
     case drawCmd::Line: {
       const box b = ordered(c.x * k, c.y * k, c.w * k, c.h * k);
       const double half = c.r * k / 2;
+      return {b.x0 - half, b.y0 - half, b.x1 + half, b.y1 + half};
+    }
+    case drawCmd::Ring: {
+      const box b = ordered(c.x * k, c.y * k, (c.x + c.w) * k, (c.y + c.h) * k);
+      const double half = c.size * k / 2;
       return {b.x0 - half, b.y0 - half, b.x1 + half, b.y1 + half};
     }
     case drawCmd::Clip: {

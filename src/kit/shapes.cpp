@@ -75,6 +75,12 @@ void App::unclip(drawList& dst) {
   dst.push_back({.k = drawCmd::Unclip, .s = {}});
 }
 
+void App::ring(drawList& dst, double x, double y, double wd, double h, double r, double w,
+               color c) {
+  dst.push_back(
+      {.k = drawCmd::Ring, .s = {}, .x = x, .y = y, .w = wd, .h = h, .r = r, .size = w, .c = c});
+}
+
 void App::button(drawList& dst, double x, double y, double w, double h, const std::string& label,
                  bool primary, bool on, std::function<void()> fn) {
   const color base = primary ? accent : edge;

@@ -5,7 +5,7 @@ namespace trellic {
 
 void alert(const std::string& text) {
   // A NUL would end the box's text early anyway; the part before it is still worth showing.
-  auto body = toWide(std::string_view(text).substr(0, text.find('\0')));
+  auto body = os::toWide(std::string_view(text).substr(0, text.find('\0')));
   ::MessageBoxW(nullptr, body->c_str(), L"trellic installer", MB_ICONERROR | MB_OK);
 }
 

@@ -56,7 +56,7 @@ std::string frameText(void* pc) {
   std::snprintf(
       off, sizeof off, "+0x%llx",
       static_cast<unsigned long long>(static_cast<char*>(pc) - reinterpret_cast<char*>(module)));
-  return fromWide(name) + off;
+  return os::fromWide(name) + off;
 }
 
 LONG WINAPI onException(EXCEPTION_POINTERS* info) {

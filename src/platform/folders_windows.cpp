@@ -1,18 +1,19 @@
 #include <vector>
 
+#include "os/env.h"
 #include "platform/folders.h"
 #include "platform/win32.h"
 
 namespace trellic {
 
 Result<std::string> configDir() {
-  std::string dir = environmentValue(L"AppData");
+  std::string dir = os::environmentValue("AppData");
   if (dir.empty()) return Error("%AppData% is not defined");
   return dir;
 }
 
 Result<std::string> homeDir() {
-  std::string dir = environmentValue(L"USERPROFILE");
+  std::string dir = os::environmentValue("USERPROFILE");
   if (dir.empty()) return Error("%userprofile% is not defined");
   return dir;
 }
@@ -24,7 +25,7 @@ std::string tempDir() {
   std::wstring dir(buf, n);
   // "C:\Temp\" names the same folder as "C:\Temp"; only a drive root keeps its backslash.
   if (dir.size() > 3 && dir.back() == L'\\') dir.pop_back();
-  return fromWide(dir);
+  return os::fromWide(dir);
 }
 
 std::vector<std::string> extraSteamRoots() {

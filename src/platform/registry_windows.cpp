@@ -42,7 +42,7 @@ std::string readString(HKEY key, const std::wstring& value) {
     }
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return "";
     std::wstring_view text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
-    return fromWide(text.substr(0, text.find(L'\0')));
+    return os::fromWide(text.substr(0, text.find(L'\0')));
   }
 }
 
@@ -57,8 +57,8 @@ std::string regValue(const std::string& p) {
   HKEY root = rootKey(keyPart.substr(0, first));
   if (!root) return "";
   std::string_view path = first == std::string_view::npos ? "" : keyPart.substr(first + 1);
-  auto keyPath = toWide(path);
-  auto name = toWide(valueName);
+  auto keyPath = os::toWide(path);
+  auto name = os::toWide(valueName);
   if (!keyPath || !name) return "";
   Key key;
   if (::RegOpenKeyExW(root, keyPath->c_str(), 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS) {

@@ -5,8 +5,9 @@
 #include <shellapi.h>
 // clang-format on
 
+#include "os/error.h"
+#include "os/utf.h"
 #include "platform/shell.h"
-#include "platform/wide.h"
 
 namespace trellic {
 namespace {
@@ -28,19 +29,6 @@ class ComApartment {
   bool ours_;
 };
 
-// The system's text for an error code, without the trailing line break.
-std::string systemMessage(DWORD code) {
-  wchar_t* buf = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  if (n == 0 || buf == nullptr) return "winapi error #" + std::to_string(code);
-  std::u16string text(reinterpret_cast<const char16_t*>(buf), n);
-  LocalFree(buf);
-  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
-  return fromUtf16(text);
-}
-
 const wchar_t* wide(const std::u16string& s) {
   return reinterpret_cast<const wchar_t*>(s.c_str());
 }
@@ -51,19 +39,19 @@ const wchar_t* wide(const std::u16string& s) {
 // stays with the call from the initialisation to ShellExecuteW's return.
 Status shellOpen(const std::string& p, const std::string& dir) {
   ComApartment com;
-  auto verb = utf16z("open");
+  auto verb = os::utf16z("open");
   if (!verb) return verb.error();
-  auto file = utf16z(p);
+  auto file = os::utf16z(p);
   if (!file) return file.error();
   std::u16string folder;
   if (!dir.empty()) {
-    auto d = utf16z(dir);
+    auto d = os::utf16z(dir);
     if (!d) return d.error();
     folder = std::move(*d);
   }
   HINSTANCE r = ShellExecuteW(nullptr, wide(*verb), wide(*file), nullptr,
                               dir.empty() ? nullptr : wide(folder), SW_SHOWNORMAL);
-  if (reinterpret_cast<INT_PTR>(r) <= 32) return Error(systemMessage(GetLastError()));
+  if (reinterpret_cast<INT_PTR>(r) <= 32) return Error(os::errorText(GetLastError()));
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/paths.h"
+#include "core/units.h"
 #include "core/utf8.h"
 #include "screens/screens.h"
 
@@ -44,6 +45,35 @@ std::string stepLine(std::int64_t step, std::int64_t steps, const std::string& t
   return text;
 }
 
+std::string fetchLine(const fetchFigures& f) {
+  std::string line = fmt::format("{} ({} of {})", f.repo, f.n, f.of);
+  if (f.fileCount > 0) {
+    return line + fmt::format(", unpacking {} of {} files", f.files, f.fileCount);
+  }
+  if (f.total > 0) {
+    line += ", " + sizeOfText(f.got, f.total);
+  } else if (f.got > 0) {
+    line += ", " + sizeText(f.got);
+  }
+  if (f.quiet >= stallShown) return line + ", no data for " + spanText(f.quiet);
+  if (f.rate > 0) line += ", " + rateText(f.rate);
+  return line;
+}
+
+std::string workStepLine(std::int64_t step, std::int64_t steps, const std::string& text,
+                         const fetchFigures& f) {
+  if (steps > 0 || f.of <= 0) return stepLine(step, steps, text);
+  return text + ": " + fetchLine(f);
+}
+
+std::string elapsedLine(std::chrono::seconds elapsed, std::optional<std::chrono::seconds> quiet) {
+  if (quiet && *quiet >= quietShown) {
+    return fmt::format("{} so far. No output for {}; the step is still running.",
+                       elapsedText(elapsed), elapsedText(*quiet));
+  }
+  return elapsedText(elapsed) + " so far. The first build is long; you can leave it running.";
+}
+
 double barFraction(std::int64_t step, std::int64_t steps) {
   if (steps <= 0) return 0.02;
   double f = static_cast<double>(step - 1) / static_cast<double>(steps);
@@ -68,6 +98,14 @@ size_t firstDetailRow(size_t n) {
   return n > detailRows ? n - detailRows : 0;
 }
 
+size_t detailRowFrom(size_t n, std::uint64_t gone, std::optional<std::uint64_t> top) {
+  const size_t newest = firstDetailRow(n);
+  if (!top) return newest;
+  // Lines dropped since the pane was scrolled take the rows they held with them.
+  const std::uint64_t at = *top > gone ? *top - gone : 0;
+  return static_cast<size_t>(std::min<std::uint64_t>(at, newest));
+}
+
 std::string rebuildLabel(const std::string& built, const std::string& revision) {
   return built.empty() || built == revision ? "Rebuild" : "Update to this version";
 }
@@ -77,8 +115,8 @@ double panelTop(size_t reasonLines) {
   return std::max(next + 8, 220.0);
 }
 
-std::vector<std::string> logTail(const std::vector<std::string>& lines) {
-  std::vector<std::string> tail;
+std::vector<std::string_view> logTail(const outputLines& lines) {
+  std::vector<std::string_view> tail;
   for (auto it = lines.rbegin(); it != lines.rend() && tail.size() < tailRows; ++it) {
     std::string_view s = *it;
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -114,6 +152,10 @@ std::string sampleFileName(std::string_view filesEntry) {
     }
   }
   return name;
+}
+
+fetchFigures sampleFetch(const std::string& repo) {
+  return {.repo = repo, .n = 1, .of = 2, .got = 12'400'000, .total = 31'000'000, .rate = 3'100'000};
 }
 
 std::vector<std::string> sampleLines() {

@@ -4,6 +4,7 @@
 // (drawStart, drawChoose, drawWork, drawDone, drawFail, shotScene, saveShot).
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,27 @@ std::string buildLabel(size_t ticked);
 // "Step 4 of 11:  text" once the step count is known, the text alone before.
 std::string stepLine(std::int64_t step, std::int64_t steps, const std::string& text);
 
+// A download silent for this long shows "no data for …" in place of its rate.
+inline constexpr std::chrono::seconds stallShown{10};
+
+// What the step line adds after the step text while a source downloads: "owner/name (1 of 2),
+// 12.4 of 31.0 MB, 3.1 MB/s"; the size alone while the total is unknown, the rate once known,
+// "no data for 40s" in its place when the server went silent, and "unpacking 120 of 431 files"
+// while the archive unpacks.
+std::string fetchLine(const fetchFigures& f);
+
+// The step line: `stepLine`, with the download's figures after the step text while one runs
+// and no setup step is known.
+std::string workStepLine(std::int64_t step, std::int64_t steps, const std::string& text,
+                         const fetchFigures& f);
+
+// A setup silent for this long has the elapsed line say so.
+inline constexpr std::chrono::seconds quietShown{20};
+
+// The elapsed line; `quiet` is how long the running setup has printed nothing (none while it
+// does not run).
+std::string elapsedLine(std::chrono::seconds elapsed, std::optional<std::chrono::seconds> quiet);
+
 // The share of the bar that is filled: the finished steps, at least 0.02 and at most 1.
 double barFraction(std::int64_t step, std::int64_t steps);
 
@@ -63,6 +85,11 @@ std::string elapsedText(std::chrono::seconds d);
 inline constexpr size_t detailRows = 14;
 // The index of the first line the pane shows out of `n`.
 size_t firstDetailRow(size_t n);
+// The same for a pane scrolled back to `top` (counted from the run's first line, of which
+// `gone` were dropped); none follows the newest.
+size_t detailRowFrom(size_t n, std::uint64_t gone, std::optional<std::uint64_t> top);
+// Rows the pane moves for one notch of the wheel and for Page Up or Page Down.
+inline constexpr int wheelRows = 3, pageRows = static_cast<int>(detailRows) - 1;
 
 // --- done and fail screens ---
 
@@ -73,9 +100,10 @@ std::string rebuildLabel(const std::string& built, const std::string& revision);
 // The fail screen's log panel top for a reason of `reasonLines` wrapped lines.
 double panelTop(size_t reasonLines);
 
-// The 12 newest lines that hold more than white space, oldest first, trailing blanks removed.
+// The 12 newest lines that hold more than white space, oldest first, trailing blanks removed;
+// views into `lines`, so a line of any length costs nothing to take.
 inline constexpr size_t tailRows = 12;
-std::vector<std::string> logTail(const std::vector<std::string>& lines);
+std::vector<std::string_view> logTail(const outputLines& lines);
 
 // --- screenshot mode ---
 
@@ -93,6 +121,9 @@ std::string shotFile(int n);
 // The file that stands in for a "files" entry of the manifest in the fake game folder: the
 // first alternative with every "*" made "game" and every "?" made "x".
 std::string sampleFileName(std::string_view filesEntry);
+
+// The sample download of the screenshot mode: the first of two sources under way.
+fetchFigures sampleFetch(const std::string& repo);
 
 // The sample build: its output, the step it is at, and the failure it ends with.
 std::vector<std::string> sampleLines();

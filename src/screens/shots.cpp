@@ -16,18 +16,44 @@
 namespace trellic {
 namespace {
 
+// Whether anything, even a dangling link, stands at `p`.
+bool present(const std::string& p) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(fsPath(p), ec));
+}
+
+// The outermost of `p` and its parents that is missing: all that making `p` creates.
+std::string firstMissing(const std::string& p) {
+  std::string top;
+  for (std::string at = cleanPath(p); !present(at);) {
+    top = at;
+    std::string up = dirName(at);
+    if (up == at) break;
+    at = std::move(up);
+  }
+  return top;
+}
+
 // The game folder of scene 0: a Steam library under the temporary folder holding one empty
-// file for each "files" entry, so that the start screen finds it. Errors only leave the scene
-// showing "not found".
-std::string makeFakeGame(const manifest& m) {
+// file for each "files" entry, so that the start screen finds it. Whatever it creates is
+// added to `made`, for removal once the scene is pictured. Errors only leave the scene showing
+// "not found".
+std::string makeFakeGame(const manifest& m, std::vector<std::string>& made) {
   const std::string folder =
       joinPath({tempDir(), "SteamLibrary", "steamapps", "common", m.Game.Steam});
+  auto track = [&made](const std::string& p) {
+    if (std::string top = firstMissing(p); !top.empty()) made.push_back(std::move(top));
+  };
+  track(folder);
   if (!makeDirs(folder, 0755)) return folder;
   const std::string inside = cleanPath(folder) + pathSeparator();
   for (const std::string& entry : m.Game.Files) {
     const std::string path = joinPath(folder, sampleFileName(entry));
     // A pattern that climbs out ("../x") must not place a file outside the folder.
     if (path.rfind(inside, 0) != 0) continue;
+    // A file that is already there serves as it is; only a missing one is made (and removed).
+    if (present(path)) continue;
+    track(path);
     if (!makeDirs(dirName(path), 0755)) continue;
     (void)writeFileWhole(path, "", 0644);
   }
@@ -66,17 +92,32 @@ void App::shotScene() {
     if (shotN > 0) quitting = true;
     return;
   }
+  // The fake game folder has served once scene 0 is pictured.
+  if (shotN > 0) dropStaged();
   mutexLock lock(mu);
   start = std::chrono::system_clock::now() - sampleElapsed;
-  lines = sampleLines();
+  const auto sample = sampleLines();
+  lines.assign(sample.begin(), sample.end());
   step = sampleStep;
   steps = sampleSteps;
   stepText = sampleStepText();
+  fetching = {};
   msg.clear();
+  // After the screens, one more picture: the work screen while a source downloads.
+  const int downloadScene = m.Choices.empty() ? 6 : 7;
+  if (shotN == downloadScene) {
+    scr = scrWork;
+    details = false;
+    step = steps = 0;
+    stepText = "Getting the trellic's source";
+    fetching = sampleFetch(m.Repo.empty() ? std::string("plenwick/grelt-trellic") : m.Repo);
+    start = std::chrono::system_clock::now() - std::chrono::seconds(4);
+    return;
+  }
   switch (shotN) {
     case 0:
       scr = scrStart;
-      st.Game = makeFakeGame(m);
+      st.Game = makeFakeGame(m, staged);
       found = "Found in your Steam library";
       break;
     case 1:
@@ -104,10 +145,6 @@ void App::shotScene() {
       break;
     }
     case 6:
-      if (m.Choices.empty()) {
-        quitting = true;
-        break;
-      }
       scr = scrChoose;
       st.Picked.emplace();
       for (size_t i = 0; i < m.Choices.size(); i += 4) st.Picked->push_back(m.Choices[i].ID);
@@ -115,6 +152,14 @@ void App::shotScene() {
     default:
       quitting = true;
   }
+}
+
+void App::dropStaged() {
+  for (const std::string& p : staged) {
+    std::error_code ignored;
+    std::filesystem::remove_all(fsPath(p), ignored);
+  }
+  staged.clear();
 }
 
 void App::saveShot(cairo_surface_t* dst) {

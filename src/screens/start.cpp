@@ -23,7 +23,7 @@ void App::drawStart(drawList& dst) {
   if (!isFound && isGetLink(m.Game.Get)) {
     button(dst, 674, 136, 170, 40, "Choose folder…", false, true, chooseFolder);
     button(dst, 674, 184, 170, 40, "Where to get it…", false, true,
-           [this, link = m.Game.Get] { sys->open(link); });
+           [this, link = m.Game.Get] { openOrTell(link); });
   } else {
     button(dst, 674, 162, 170, 40, "Choose folder…", false, true, chooseFolder);
   }

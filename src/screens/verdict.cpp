@@ -21,7 +21,7 @@ void App::drawDone(drawList& dst) {
   button(dst, 614, 196, 250, 42, "Add shortcuts to the desktop", false, true,
          [this] { desktop(); });
   button(dst, 614, 250, 250, 42, "Open the build folder", false, true,
-         [this, folder] { sys->open(folder); });
+         [this, folder] { openOrTell(folder); });
   button(dst, 614, 304, 250, 42, rebuildLabel(st.Built, commit), false, true,
          [this] { scr = scrStart; });
   text(dst, "In the game: F11 is fullscreen, F12 changes the scaling.", 36, 506, 14, 0, dim);
@@ -36,7 +36,7 @@ void App::drawFail(drawList& dst) {
 
   const double top = panelTop(why.size());
   round(dst, 36, top, 828, 506 - top, 8, paneFill);
-  const std::vector<std::string> tail = logTail(lines);
+  const std::vector<std::string_view> tail = logTail(lines);
   for (size_t i = 0; i < tail.size(); ++i) {
     const double y = top + 12 + 16.5 * static_cast<double>(i);
     if (y >= 490) break;
@@ -45,7 +45,7 @@ void App::drawFail(drawList& dst) {
 
   button(dst, 36, 518, 160, 40, "Back", false, true, [this] { scr = scrStart; });
   button(dst, 208, 518, 160, 40, "Open the log", false, !logPath.empty(),
-         [this, path = logPath] { sys->open(path); });
+         [this, path = logPath] { openOrTell(path); });
   button(dst, 664, 518, 200, 40, "Try again", true, true, [this] { build(); });
 }
 

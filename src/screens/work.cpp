@@ -1,4 +1,5 @@
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "core/app.h"
@@ -8,7 +9,7 @@ namespace trellic {
 
 void App::drawWork(drawList& dst) {
   text(dst, "Building your trellic", 36, 120, 24, 1, ink);
-  text(dst, fit(stepLine(step, steps, stepText), 16, 0, 828), 36, 162, 16, 0, ink);
+  text(dst, fit(workStepLine(step, steps, stepText, fetching), 16, 0, 828), 36, 162, 16, 0, ink);
 
   const double fill = 828 * barFraction(step, steps);
   const band b = sweep(fill, frame);
@@ -18,13 +19,18 @@ void App::drawWork(drawList& dst) {
 
   const auto elapsed =
       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now() - start);
-  text(dst, elapsedText(elapsed) + " so far. The first build is long; you can leave it running.",
-       36, 222, 14, 0, dim);
+  std::optional<std::chrono::seconds> quiet;
+  if (lastOutput) {
+    quiet =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::steady_clock::now() - *lastOutput);
+  }
+  text(dst, elapsedLine(elapsed, quiet), 36, 222, 14, 0, dim);
 
   if (details) {
     round(dst, 36, 256, 828, 250, 8, paneFill);
     // Only the rows shown are measured, however long the output has grown.
-    for (size_t i = firstDetailRow(lines.size()), row = 0; i < lines.size(); ++i, ++row) {
+    const size_t first = detailRowFrom(lines.size(), linesGone, detailTop);
+    for (size_t i = first, row = 0; i < lines.size() && row < detailRows; ++i, ++row) {
       text(dst, fit(lines[i], 12, 2, 796), 52, 268 + 16.5 * static_cast<double>(row), 12, 2, dim);
     }
   }

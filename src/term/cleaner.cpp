@@ -1,428 +1,729 @@
 #include "term/cleaner.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
-#include <optional>
 
 namespace term {
 namespace {
+
+using detail::CleanerState;
+using detail::OpenSequence;
+using detail::Reading;
+using Kind = Reading::Kind;
 
 constexpr char ESC = '\x1b';
 constexpr char BEL = '\x07';
 constexpr char CR = '\r';
 constexpr char LF = '\n';
 
-bool inRange(char c, unsigned lo, unsigned hi) {
-  auto u = static_cast<unsigned char>(c);
-  return u >= lo && u <= hi;
+bool inRange(unsigned char c, unsigned lo, unsigned hi) {
+  return c >= lo && c <= hi;
 }
-
-bool isDigit(char c) {
+bool isDigit(unsigned char c) {
   return inRange(c, '0', '9');
 }
-
-// The index of the first byte at or after `from` that is not an ASCII digit.
-std::size_t skipDigits(std::string_view s, std::size_t from) {
-  while (from < s.size() && isDigit(s[from])) ++from;
-  return from;
+bool isParameter(unsigned char c) {
+  return inRange(c, 0x30, 0x3f);
+}
+bool isIntermediate(unsigned char c) {
+  return inRange(c, 0x20, 0x2f);
+}
+bool isFinal(unsigned char c) {
+  return inRange(c, 0x40, 0x7e);
+}
+bool isDesignator(unsigned char c) {
+  return c == '(' || c == ')' || c == '*' || c == '+';
 }
 
-std::size_t findByte(std::string_view s, std::size_t from, char c) {
-  if (from >= s.size()) return std::string_view::npos;
-  const void* p = std::memchr(s.data() + from, c, s.size() - from);
-  return p ? static_cast<std::size_t>(static_cast<const char*>(p) - s.data())
-           : std::string_view::npos;
+// The bytes that end a two-byte sequence right after ESC.
+inline bool endsTwoByte(unsigned char c) {
+  return inRange(c, 0x30, 0x39) || inRange(c, 0x3c, 0x3e) || inRange(c, 0x40, 0x5a) || c == '\\' ||
+         c == '^' || c == '_' || inRange(c, 0x61, 0x7e);
 }
 
-struct Span {
-  std::size_t end = 0;     // one past the match
-  std::size_t blanks = 0;  // for a cursor-forward sequence
+// Eight bytes at a time: plain text between sequences is most of what a terminal sends.
+constexpr bool wordWise = std::endian::native == std::endian::little;
+constexpr std::uint64_t ones = 0x0101010101010101u;
+
+std::uint64_t load(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// A flag in the high bit of every byte of `w` that equals `a` or `b` (each given in all eight
+// bytes). The lowest flag is always a true match; only bytes above one may be flagged falsely.
+std::uint64_t matches(std::uint64_t w, std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  const std::uint64_t xa = w ^ a;
+  const std::uint64_t xb = w ^ b;
+  return ((xa - ones) & ~xa & highs) | ((xb - ones) & ~xb & highs);
+}
+
+// One bit for each of the eight bytes of `w` that is ESC or CR, the first byte lowest.
+std::uint32_t stopsIn(std::uint64_t w) {
+  const std::uint64_t flags =
+      matches(w, ones * static_cast<unsigned char>(ESC), ones * static_cast<unsigned char>(CR));
+  // Gathers the high bits of the eight bytes into one byte.
+  return static_cast<std::uint32_t>(((flags >> 7) * 0x0102040810204080u) >> 56);
+}
+
+// The first byte in [p, end) that is `a` or `b`, or end.
+[[gnu::always_inline]] inline const char* findEither(const char* p, const char* end, char a,
+                                                     char b) {
+  if constexpr (wordWise) {
+    const std::uint64_t wa = ones * static_cast<unsigned char>(a);
+    const std::uint64_t wb = ones * static_cast<unsigned char>(b);
+    for (; end - p >= 8; p += 8) {
+      if (const std::uint64_t hit = matches(load(p), wa, wb)) return p + std::countr_zero(hit) / 8;
+    }
+  }
+  while (p < end && *p != a && *p != b) ++p;
+  return p;
+}
+
+std::string_view blanks(std::size_t n) {
+  static const std::string all(detail::maxBlanks, ' ');
+  return std::string_view(all).substr(0, std::min(n, detail::maxBlanks));
+}
+
+// What reading decided about a sequence.
+enum class Step : std::uint8_t {
+  open,       // nothing yet: the input ended or an ESC comes next
+  blanks,     // the cursor-forward pass replaces it by blanks
+  lineFeed,   // the line-start pass replaces it by a line feed
+  removed,    // the escape pass removes it
+  unmatched,  // no pass matches it: its bytes stay as text, and the byte that showed it is read
+              // afresh
 };
 
-// ESC "[" digits "C" at `i`, which holds an ESC.
-std::optional<Span> cursorRight(std::string_view s, std::size_t i) {
-  if (i + 1 >= s.size() || s[i + 1] != '[') return std::nullopt;
-  std::size_t d = i + 2;
-  std::size_t j = skipDigits(s, d);
-  if (j >= s.size() || s[j] != 'C') return std::nullopt;
-  std::size_t count = j == d ? 1 : 0;
-  for (std::size_t k = d; k < j && count <= detail::maxBlanks; ++k) {
-    count = count * 10 + static_cast<std::size_t>(s[k] - '0');
+// The digits in [d, r) added to the cursor-forward count, which saturates just above what it
+// may give.
+void addDigits(Reading& q, const char* d, const char* r) {
+  unsigned count = q.count;
+  for (; d < r; ++d) {
+    count = std::min<unsigned>(count * 10 + static_cast<unsigned>(*d - '0'), detail::maxBlanks + 1);
   }
-  return Span{j + 1, count < detail::maxBlanks ? count : detail::maxBlanks};
+  q.count = static_cast<std::uint16_t>(count);
 }
 
-// ESC "[" digits ";1H" at `i`, which holds an ESC.
-std::optional<Span> toLineStart(std::string_view s, std::size_t i) {
-  if (i + 1 >= s.size() || s[i + 1] != '[') return std::nullopt;
-  std::size_t j = skipDigits(s, i + 2);
-  if (j == i + 2 || s.substr(j, 3) != ";1H") return std::nullopt;
-  return Span{j + 3, 0};
+// Past the digits at `r`. Their value matters only to a cursor-forward sequence, so it is added
+// up only where one may end: at a "C", or where the input runs out.
+[[gnu::always_inline]] inline void takeDigits(Reading& q, const char*& r, const char* e) {
+  const char* d = r;
+  while (r < e && isDigit(static_cast<unsigned char>(*r))) ++r;
+  q.digits = q.digits || r > d;
+  if (r == e || *r == 'C') addDigits(q, d, r);
 }
 
-// Any other sequence at `i`, which holds an ESC. When there is none, `reach` is set to the
-// index of the byte that decided so (or the text's length when the text ran out first).
-std::optional<Span> anyEscape(std::string_view s, std::size_t i, std::size_t& reach) {
-  std::size_t n = s.size();
-  if (i + 1 >= n) {
-    reach = n;
-    return std::nullopt;
-  }
-  char c = s[i + 1];
-  if (c == '[') {
-    std::size_t j = i + 2;
-    while (j < n && inRange(s[j], 0x30, 0x3f)) ++j;
-    while (j < n && inRange(s[j], 0x20, 0x2f)) ++j;
-    if (j < n && inRange(s[j], 0x40, 0x7e)) return Span{j + 1, 0};
-    reach = j;
-    return std::nullopt;
-  }
-  if (c == ']') {
-    std::size_t j = i + 2;
-    while (j < n && s[j] != BEL && s[j] != ESC) ++j;
-    if (j < n && s[j] == BEL) return Span{j + 1, 0};
-    if (j + 1 < n && s[j + 1] == '\\') return Span{j + 2, 0};
-    reach = j < n ? j + 1 : n;
-    return std::nullopt;
-  }
-  if (c == '(' || c == ')' || c == '*' || c == '+') {
-    if (i + 2 < n && inRange(s[i + 2], 0x20, 0x7e)) return Span{i + 3, 0};
-    reach = i + 2;
-    return std::nullopt;
-  }
-  bool twoByte = inRange(c, 0x30, 0x39) || inRange(c, 0x3c, 0x3e) || inRange(c, 0x40, 0x5a) ||
-                 c == '\\' || c == '^' || c == '_' || inRange(c, 0x61, 0x7e);
-  if (twoByte) return Span{i + 2, 0};
-  reach = i + 1;
-  return std::nullopt;
+Step finalByte(const char*& r) {
+  if (!isFinal(static_cast<unsigned char>(*r))) return Step::unmatched;
+  ++r;
+  return Step::removed;
 }
 
-// What the four passes together make of the ESC at `i`, found in one look.
-struct Sequence {
-  enum Kind { none, spaces, lineFeed, removed } kind = none;
-  std::size_t end = 0;
-  std::size_t blanks = 0;
-  std::size_t reach = 0;  // for none: the index of the byte that decided so
-};
-
-Sequence sequenceAt(std::string_view s, std::size_t i) {
-  Sequence q;
-  if (i + 1 < s.size() && s[i + 1] == '[') {
-    std::size_t j = skipDigits(s, i + 2);
-    if (j < s.size() && s[j] == 'C') {
-      auto m = cursorRight(s, i);
-      q.kind = Sequence::spaces;
-      q.end = m->end;
-      q.blanks = m->blanks;
-      return q;
-    }
-    if (j > i + 2 && s.substr(j, 3) == ";1H") {
-      q.kind = Sequence::lineFeed;
-      q.end = j + 3;
-      return q;
-    }
+// Reads the bytes from `r` on into `q` until one of them decides the sequence, the input ends or
+// an ESC comes; `r` moves past the bytes taken. Afterwards `q.pass` is the earliest pass still
+// reading the sequence, or the one that decided. Each state is a label: a byte either keeps the
+// state, moves to another one, or decides.
+[[gnu::always_inline]] inline Step read(Reading& q, const char*& r, const char* e) {
+  const auto ends = [&r, e] { return r == e || *r == ESC; };
+  const auto at = [&r] { return static_cast<unsigned char>(*r); };
+  switch (q.kind) {
+    case Kind::esc:
+      goto esc;
+    case Kind::digits:
+      goto digits;
+    case Kind::semi:
+      goto semi;
+    case Kind::semiOne:
+      goto semiOne;
+    case Kind::params:
+      goto params;
+    case Kind::inters:
+      goto inters;
+    case Kind::broken:
+      goto broken;
+    case Kind::title:
+      goto title;
+    case Kind::charset:
+      goto charset;
   }
-  if (auto a = anyEscape(s, i, q.reach)) {
-    q.kind = Sequence::removed;
-    q.end = a->end;
+esc:
+  if (ends()) return Step::open;
+  if (at() == '[') {
+    ++r;
+    if (q.pass == 3) goto control;
+    q.kind = Kind::digits;
+    goto digits;
   }
-  return q;
+  q.pass = 3;
+  if (at() == ']') {
+    ++r;
+    q.kind = Kind::title;
+    goto title;
+  }
+  if (isDesignator(at())) {
+    ++r;
+    q.kind = Kind::charset;
+    goto charset;
+  }
+  if (!endsTwoByte(at())) return Step::unmatched;
+  ++r;
+  return Step::removed;
+digits:
+  takeDigits(q, r, e);
+  if (ends()) return Step::open;
+  if (at() == 'C' && q.pass == 1) {
+    ++r;
+    return Step::blanks;
+  }
+  if (at() != ';' || !q.digits) goto control;
+  ++r;
+  q.kind = Kind::semi;
+  q.pass = 2;
+semi:
+  if (ends()) return Step::open;
+  if (at() != '1') goto control;
+  ++r;
+  q.kind = Kind::semiOne;
+semiOne:
+  if (ends()) return Step::open;
+  if (at() == 'H') {
+    ++r;
+    return Step::lineFeed;
+  }
+control:
+  // From here on only the escape pass reads the control sequence.
+  q.pass = 3;
+  q.kind = Kind::params;
+params:
+  while (r < e && isParameter(at())) ++r;
+  if (ends()) return Step::open;
+  if (!isIntermediate(at())) return finalByte(r);
+  ++r;
+  q.kind = Kind::inters;
+inters:
+  while (r < e && isIntermediate(at())) ++r;
+  if (ends()) return Step::open;
+  if (!isParameter(at()) || q.nested) return finalByte(r);
+  ++r;
+  q.kind = Kind::broken;
+broken:
+  while (r < e && inRange(at(), 0x20, 0x3f)) ++r;
+  if (ends()) return Step::open;
+  return Step::unmatched;
+title:
+  r = findEither(r, e, BEL, ESC);
+  if (ends()) return Step::open;
+  ++r;
+  return Step::removed;
+charset:
+  if (ends()) return Step::open;
+  if (!inRange(at(), 0x20, 0x7e)) return Step::unmatched;
+  ++r;
+  return Step::removed;
 }
 
-// Appends text that holds no ESC, turning each CR LF into LF, also a CR that ended the output
-// so far and an LF that begins `run`.
-void appendPlain(std::string& out, std::string_view run) {
-  if (!run.empty() && run.front() == LF && !out.empty() && out.back() == CR) {
-    out.back() = LF;
-    run.remove_prefix(1);
-  }
-  for (;;) {
-    std::size_t cr = findByte(run, 0, CR);
-    if (cr == std::string_view::npos || cr + 1 >= run.size()) {
-      out.append(run);
-      return;
-    }
-    out.append(run.substr(0, cr));
-    if (run[cr + 1] == LF) {
-      out.push_back(LF);
-      run.remove_prefix(cr + 2);
-    } else {
-      out.push_back(CR);
-      run.remove_prefix(cr + 1);
-    }
-  }
+std::string_view replacement(Step step, const Reading& q) {
+  if (step == Step::blanks) return blanks(q.digits ? q.count : 1);
+  if (step == Step::lineFeed) return "\n";
+  return {};
 }
 
-// One regular-expression-style replace-all pass: each match found at an ESC, left to right,
-// is replaced; everything else is copied.
-template <class Match, class Replace>
-std::string replaceAll(std::string_view s, Match match, Replace replace) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t e = findByte(s, i, ESC);
-    if (e == std::string_view::npos) {
-      out.append(s.substr(i));
-      break;
-    }
-    out.append(s.substr(i, e - i));
-    if (auto m = match(s, e)) {
-      replace(out, *m);
-      i = m->end;
-    } else {
-      out.push_back(ESC);
-      i = e + 1;
-    }
-  }
-  return out;
-}
-
-std::string crlfToLf(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  appendPlain(out, s);
-  return out;
-}
-
-// The last `c` before `end` that lies within the last `maxHeld` bytes of `s`; only such a
-// byte can begin a held-back end.
-std::size_t lastHoldable(std::string_view s, std::size_t end, char c) {
-  std::size_t floor = s.size() > detail::maxHeld ? s.size() - detail::maxHeld : 0;
-  for (std::size_t i = end; i > floor;) {
-    if (s[--i] == c) return i;
-  }
-  return std::string_view::npos;
+// The line-start pass gave up on `q` because an ESC reached it: the escape pass reads it now.
+void toEscapePass(Reading& q) {
+  q.pass = 3;
+  if (q.kind != Kind::esc) q.kind = Kind::params;
 }
 
 bool isContinuation(char c) {
   return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
 }
 
-// How many bytes the character that `lead` begins has, and the range allowed for its second
-// byte; 0 when `lead` begins no multi-byte character.
-struct Lead {
-  std::size_t length = 0;
-  unsigned lo = 0x80, hi = 0xbf;
+// How many bytes at the end of `w` (at most four) begin a UTF-8 character that is not complete
+// yet, by the well-formed byte sequences of the Unicode standard; an invalid beginning counts
+// as complete.
+std::size_t splitCharacter(std::string_view w) {
+  const std::size_t n = w.size();
+  for (std::size_t back = 1; back <= n; ++back) {
+    const unsigned char lead = static_cast<unsigned char>(w[n - back]);
+    if (isContinuation(static_cast<char>(lead))) continue;
+    std::size_t length = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) length = 2;
+    if (lead >= 0xe0 && lead <= 0xef) length = 3;
+    if (lead >= 0xf0 && lead <= 0xf4) length = 4;
+    const unsigned lo = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    const unsigned hi = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+    if (length <= back) return 0;
+    if (back >= 2 && !inRange(static_cast<unsigned char>(w[n - back + 1]), lo, hi)) return 0;
+    return back;
+  }
+  return 0;
+}
+
+// One call's work on a Cleaner's state: the chunk in, the cleaned text out.
+class Machine {
+ public:
+  Machine(CleanerState& state, std::string& cleaned, std::string_view chunk)
+      : s(state),
+        out(cleaned),
+        base(chunk.data()),
+        end(chunk.data() + chunk.size()),
+        at0(state.offset),
+        prev(state.partial),
+        prevLen(state.partialLen) {
+    s.partialLen = 0;
+  }
+
+  // A chunk without ESC or CR while nothing is open goes out as it came, but for a character
+  // cut off at its end: two memchr scans and one copy. Returns false for any other chunk.
+  bool passThrough() {
+    if (s.depth > 0 || s.cr || find(base, ESC) != end || find(base, CR) != end) return false;
+    out.reserve(prevLen + static_cast<std::size_t>(end - base));
+    out.append(prev.data(), prevLen).append(base, end);
+    out.resize(out.size() - holdSplitCharacter(out.data() + out.size()));
+    s.offset = offsetOf(end);
+    return true;
+  }
+
+  // Reads the whole chunk.
+  void run() {
+    out.resize(static_cast<std::size_t>(end - base) * 9 / 8 + 64);
+    w = out.data();
+    cap = w + out.size();
+    put(prev.data(), prevLen);
+    const char* p = base;
+    while (p < end) {
+      if (s.depth == 0) {
+        // Sequences often follow one another straight away.
+        p = *p == ESC ? sequence(p) : plain(p);
+      } else if (*p == ESC) {
+        nest(p++);
+      } else {
+        p = advance(p);
+      }
+    }
+  }
+
+  // The end of a chunk: hold back at most maxHeld bytes, and a UTF-8 character cut off at the end.
+  void settle() {
+    const std::uint64_t n = offsetOf(end);
+    for (;;) {
+      if (s.cr && n - s.crAt > detail::maxHeld) {
+        s.cr = false;
+        put(CR);
+      } else if (s.depth > 0 && n - s.open[0].start > detail::maxHeld) {
+        giveUpOutermost();
+      } else {
+        break;
+      }
+    }
+    if (s.depth == 0 && !s.cr) w -= holdSplitCharacter(w);
+    if (s.depth > 0) copy(top(), end);
+    s.offset = n;
+    out.resize(static_cast<std::size_t>(w - out.data()));
+  }
+
+  // The end of the text: what is open stays as it was written.
+  void finish() {
+    while (s.depth > 0) giveUpOutermost();
+    if (s.cr) put(CR);
+    s.cr = false;
+    s.offset = offsetOf(end);
+    out.resize(static_cast<std::size_t>(w - out.data()));
+  }
+
+ private:
+  CleanerState& s;
+  std::string& out;
+  const char* base;
+  const char* end;
+  std::uint64_t at0;
+  std::array<char, 3> prev;  // the start of a character held back at the end of the last chunk
+  std::size_t prevLen;
+  char* w = nullptr;    // where the next cleaned byte goes
+  char* cap = nullptr;  // the end of `out`'s room
+  // The next ESC and the next CR in the chunk, once a long stretch of text has looked for them.
+  const char* nextEsc = nullptr;
+  const char* nextCr = nullptr;
+
+  // The first ESC or CR at `p` or after it, by memchr; a search is reused until it is passed.
+  const char* nextStop(const char* p) {
+    if (!nextEsc || nextEsc < p) nextEsc = find(p, ESC);
+    if (!nextCr || nextCr < p) nextCr = find(p, CR);
+    return std::min(nextEsc, nextCr);
+  }
+  const char* find(const char* p, char c) const {
+    const void* f = std::memchr(p, c, static_cast<std::size_t>(end - p));
+    return f ? static_cast<const char*>(f) : end;
+  }
+
+  std::uint64_t offsetOf(const char* p) const { return at0 + static_cast<std::uint64_t>(p - base); }
+  const char* at(std::uint64_t offset) const { return base + (offset - at0); }
+  OpenSequence& top() { return s.open[s.depth - 1]; }
+  // The open sequence `k` places below the innermost one.
+  OpenSequence& below(int k) { return s.open[s.depth - 1 - k]; }
+
+  // --- Writing the cleaned text. ---
+
+  void room(std::size_t n) {
+    if (static_cast<std::size_t>(cap - w) >= n) return;
+    const std::size_t used = static_cast<std::size_t>(w - out.data());
+    out.resize(std::max(out.size() * 2, used + n + 64));
+    w = out.data() + used;
+    cap = out.data() + out.size();
+  }
+  void put(char c) {
+    room(1);
+    *w++ = c;
+  }
+  void put(const char* b, std::size_t n) {
+    room(n);
+    std::memcpy(w, b, n);
+    w += n;
+  }
+  void put(std::string_view t) { put(t.data(), t.size()); }
+  void putBlanks(std::size_t n) {
+    room(n + 8);
+    if (n <= 8) {
+      std::memcpy(w, "        ", 8);  // a fixed size is quicker, and the room is there
+    } else {
+      std::memset(w, ' ', n);
+    }
+    w += n;
+  }
+
+  // A CR that waited goes out as it is, since what follows is no LF.
+  void releaseCr() {
+    if (!s.cr) return;
+    s.cr = false;
+    put(CR);
+  }
+
+  // --- Sequences opened and closed. ---
+
+  void push(const Reading& q, const char* esc) {
+    OpenSequence& o = s.open[s.depth++];
+    o.r = q;
+    o.start = offsetOf(esc);
+    o.copied = false;
+    o.text.clear();
+  }
+
+  void pop() { --s.depth; }
+
+  void dropOutermost() {
+    std::rotate(s.open.begin(), s.open.begin() + 1, s.open.begin() + s.depth);
+    --s.depth;
+  }
+
+  // Keeps the bytes of `q` up to `upTo` in its own text, before the chunk goes away.
+  void copy(OpenSequence& q, const char* upTo) {
+    if (q.copied) return;
+    q.text.assign(at(q.start), upTo);
+    q.copied = true;
+  }
+
+  // The bytes that `q` has taken, up to `upTo` while they still lie in the chunk.
+  std::string_view bytesOf(const OpenSequence& q, const char* upTo) const {
+    if (q.copied) return q.text;
+    return std::string_view(at(q.start), static_cast<std::size_t>(upTo - at(q.start)));
+  }
+
+  // --- Nothing open: plain text and the sequences in it. ---
+
+  // Plain text from `p` up to the next ESC, which is returned (or end). CR LF becomes LF; a CR
+  // right before an ESC waits, as the sequence may clean to nothing and an LF follow.
+  [[gnu::always_inline]] const char* plain(const char* p) {
+    if (s.cr) {
+      if (*p == ESC) return p;
+      s.cr = false;
+      if (*p == LF) {
+        put(LF);
+        ++p;
+      } else {
+        put(CR);
+      }
+    }
+    const char* const e = end;
+    room(static_cast<std::size_t>(e - p) + 32);
+    // Bytes written through `o` may alias any member, so the loop keeps its pointers local.
+    char* o = w;
+    for (;;) {
+      if constexpr (wordWise) {
+        if (e - p >= 32) {
+          // Most stretches of text between two sequences are short: 32 bytes are copied and
+          // those before the first ESC or CR kept. A longer stretch goes on with memchr.
+          std::uint64_t word[4];
+          std::memcpy(word, p, 32);
+          std::memcpy(o, word, 32);
+          const std::uint32_t hits = stopsIn(word[0]) | stopsIn(word[1]) << 8 |
+                                     stopsIn(word[2]) << 16 | stopsIn(word[3]) << 24;
+          const int n = hits ? std::countr_zero(hits) : 32;
+          p += n;
+          o += n;
+          if (!hits) {
+            const char* stop = nextStop(p);
+            std::memcpy(o, p, static_cast<std::size_t>(stop - p));
+            o += stop - p;
+            p = stop;
+          }
+        }
+      }
+      while (p < e && *p != ESC && *p != CR) *o++ = *p++;
+      if (p == e || *p == ESC) break;
+      if (p + 1 < e && p[1] == LF) {
+        *o++ = LF;
+        p += 2;
+      } else if (p + 1 < e && p[1] != ESC) {
+        *o++ = CR;
+        ++p;
+      } else {
+        s.cr = true;
+        s.crAt = offsetOf(p);
+        ++p;
+        break;
+      }
+    }
+    w = o;
+    return p;
+  }
+
+  // The sequence at `esc`, read where it lies in the chunk; returns where reading goes on. One
+  // that the chunk ends inside, or that an ESC interrupts, stays open.
+  [[gnu::always_inline]] const char* sequence(const char* esc) {
+    Reading q;
+    const char* r = esc + 1;
+    const Step step = read(q, r, end);
+    if (step == Step::removed) return r;
+    if (step == Step::blanks) {
+      if (const std::size_t n = replacement(step, q).size(); n > 0) {
+        releaseCr();
+        putBlanks(n);
+      }
+    } else if (step == Step::lineFeed) {
+      s.cr = false;
+      put(LF);
+    } else if (step == Step::unmatched) {
+      releaseCr();
+      put(esc, static_cast<std::size_t>(r - esc));
+    } else {
+      push(q, esc);
+    }
+    return r;
+  }
+
+  // --- Sequences inside sequences, and sequences across chunks. ---
+
+  // The last pass on text that the escape pass hands on: CR LF becomes LF. `endOffset` is
+  // where the text's last byte came from.
+  void text(std::string_view t, std::uint64_t endOffset) {
+    if (t.empty()) return;
+    std::size_t i = 0;
+    if (s.cr) {
+      s.cr = false;
+      if (t[0] == LF) {
+        put(LF);
+        i = 1;
+      } else {
+        put(CR);
+      }
+    }
+    for (;;) {
+      const std::size_t c = t.find(CR, i);
+      if (c == std::string_view::npos) {
+        put(t.substr(i));
+        return;
+      }
+      put(t.substr(i, c - i));
+      if (c + 1 == t.size()) {
+        s.cr = true;
+        s.crAt = endOffset - 1;
+        return;
+      }
+      put(t[c + 1] == LF ? LF : CR);
+      i = c + (t[c + 1] == LF ? 2 : 1);
+    }
+  }
+
+  // An ESC inside the innermost open sequence: the cursor-forward pass gives that one up (its
+  // bytes go on to the line-start pass) and starts a new one.
+  void nest(const char* esc) {
+    if (top().r.kind == Kind::broken) {
+      text(bytesOf(top(), esc), offsetOf(esc));
+      pop();
+      push(Reading(), esc);
+      return;
+    }
+    OpenSequence& q = top();
+    copy(q, esc);
+    if (q.r.pass == 1) {
+      q.r.pass = 2;
+      reached(0, 1, 2, Kind::digits, 0);
+    }
+    push(Reading(), esc);
+  }
+
+  // The bytes of the sequence `k` below the innermost one now reach the passes after `from` up
+  // to `to`; an outer sequence that one of them is reading takes its ESC there. `kindBefore` and
+  // `c` tell whether the byte after that ESC is known: a window title ends on ESC backslash.
+  // Returns true when the outer sequence took both bytes as its end.
+  bool reached(int k, int from, int to, Kind kindBefore, unsigned char c) {
+    for (int pass = from + 1; pass <= to; ++pass) {
+      if (k + 1 >= s.depth) return false;
+      OpenSequence& outer = below(k + 1);
+      if (outer.r.pass != pass) continue;
+      if (pass == 2) {
+        // The line-start pass never takes an ESC inside a sequence: it hands the outer one on.
+        toEscapePass(outer.r);
+        reached(k + 1, 2, 3, Kind::digits, 0);
+      } else if (outer.r.kind == Kind::title && kindBefore == Kind::esc && c == '\\') {
+        s.depth = 0;  // the title's end: the outer sequence was the outermost, this the innermost
+        return true;
+      } else {
+        // The escape pass gives the outer sequence up; it is the outermost, as no later pass is.
+        text(bytesOf(outer, nullptr), below(k).start);
+        dropOutermost();
+      }
+    }
+    // What the line-start pass hands on next is a line feed or an ESC, which end every sequence
+    // but a window title: an outer one that the escape pass reads is given up at once.
+    if (to == 2 && k + 1 < s.depth) {
+      OpenSequence& outer = below(k + 1);
+      if (outer.r.pass == 3 && outer.r.kind != Kind::title) {
+        text(bytesOf(outer, nullptr), below(k).start);
+        dropOutermost();
+      }
+    }
+    return false;
+  }
+
+  // Bytes that a pass made (blanks, a line feed) go on to the open sequence beneath.
+  void deliver(std::string_view made, std::uint64_t endOffset) {
+    while (!made.empty()) {
+      if (s.depth == 0) {
+        text(made, endOffset);
+        return;
+      }
+      OpenSequence& q = top();
+      const Kind kindBefore = q.r.kind;
+      const int before = q.r.pass;
+      const char* r = made.data();
+      const Step step = read(q.r, r, made.data() + made.size());
+      const std::string_view taken = made.substr(0, static_cast<std::size_t>(r - made.data()));
+      if (step == Step::open || step == Step::unmatched) q.text.append(taken);
+      const int after = q.r.pass;
+      if (after > before)
+        reached(0, before, after, kindBefore, static_cast<unsigned char>(made[0]));
+      made.remove_prefix(taken.size());
+      if (step == Step::open) continue;
+      if (step == Step::unmatched) {
+        text(top().text, endOffset);
+        pop();
+        text(made, endOffset);
+        return;
+      }
+      const std::string_view inner = replacement(step, top().r);
+      pop();
+      if (s.depth > 0) top().r.nested = true;
+      deliver(inner, endOffset);
+    }
+  }
+
+  // Raw bytes from `p` for the innermost open sequence; returns where reading goes on.
+  const char* advance(const char* p) {
+    OpenSequence& q = top();
+    const Kind kindBefore = q.r.kind;
+    const int before = q.r.pass;
+    const char* r = p;
+    const Step step = read(q.r, r, end);
+    if (q.copied && (step == Step::open || step == Step::unmatched)) q.text.append(p, r);
+    const int after = q.r.pass;
+    if (after > before && reached(0, before, after, kindBefore, static_cast<unsigned char>(*p)))
+      return r;
+    switch (step) {
+      case Step::open:
+        return r;
+      case Step::unmatched:
+        // Only the escape pass was left, so this is the outermost sequence: its bytes are text,
+        // and the byte is read again as plain text.
+        text(bytesOf(top(), r), offsetOf(r));
+        pop();
+        return r;
+      default: {
+        const std::string_view made = replacement(step, top().r);
+        pop();
+        if (s.depth > 0) top().r.nested = true;
+        deliver(made, offsetOf(r));
+        return r;
+      }
+    }
+  }
+
+  // The outermost open sequence has not ended in time: its ESC stays as text, and so does the rest
+  // of what it took, while the sequences inside it go on.
+  void giveUpOutermost() {
+    const OpenSequence& q = s.open[0];
+    const char* upTo = s.depth > 1 ? at(s.open[1].start) : end;
+    const std::uint64_t endOffset = s.depth > 1 ? s.open[1].start : offsetOf(end);
+    text(bytesOf(q, q.copied ? nullptr : upTo), endOffset);
+    dropOutermost();
+  }
+
+  // --- A character cut off at the end of a chunk. ---
+
+  // Holds back the first bytes of a UTF-8 character that the chunk ends inside, and returns how
+  // many. They are the last bytes written, before `written`, as nothing is open and no CR waits.
+  std::size_t holdSplitCharacter(const char* written) {
+    char window[4];
+    std::size_t n = 0;
+    const std::size_t fromChunk = std::min<std::size_t>(4, static_cast<std::size_t>(end - base));
+    const std::size_t fromPrev = std::min(prevLen, 4 - fromChunk);
+    for (std::size_t i = prevLen - fromPrev; i < prevLen; ++i) window[n++] = prev[i];
+    for (const char* p = end - fromChunk; p < end; ++p) window[n++] = *p;
+    const std::size_t held = splitCharacter(std::string_view(window, n));
+    if (held == 0 || held > static_cast<std::size_t>(written - out.data())) return 0;
+    std::memcpy(s.partial.data(), written - held, held);
+    s.partialLen = static_cast<std::uint8_t>(held);
+    return held;
+  }
 };
-
-Lead leadOf(unsigned char b) {
-  if (b >= 0xc2 && b <= 0xdf) return {2};
-  if (b == 0xe0) return {3, 0xa0, 0xbf};
-  if (b == 0xed) return {3, 0x80, 0x9f};
-  if (b >= 0xe1 && b <= 0xef) return {3};
-  if (b == 0xf0) return {4, 0x90, 0xbf};
-  if (b >= 0xf1 && b <= 0xf3) return {4};
-  if (b == 0xf4) return {4, 0x80, 0x8f};
-  return {};
-}
-
-// Where a UTF-8 character cut off at the end of `s` begins, or s.size().
-std::size_t splitCharacter(std::string_view s) {
-  std::size_t n = s.size();
-  for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
-    std::size_t k = n - back;
-    if (isContinuation(s[k])) continue;
-    Lead lead = leadOf(static_cast<unsigned char>(s[k]));
-    if (lead.length <= back) return n;
-    if (back >= 2 && !inRange(s[k + 1], lead.lo, lead.hi)) return n;
-    return k;
-  }
-  return n;
-}
-
-// An ESC as the very last byte may be the first half of the ESC "\" that ends a window-title
-// command opened just before it; then the whole command waits, or its text would leak.
-std::size_t openTitleBefore(std::string_view s, std::size_t lastEsc) {
-  std::size_t p = lastHoldable(s, lastEsc, ESC);
-  if (p == std::string_view::npos) return lastEsc;
-  if (p + 1 >= lastEsc || s[p + 1] != ']') return lastEsc;
-  if (findByte(s.substr(0, lastEsc), p + 2, BEL) != std::string_view::npos) return lastEsc;
-  return p;
-}
-
-// A CR that the cleaning may still pair with an LF of the next chunk: the last CR before
-// `cut` when nothing but sequences that clean to nothing follow it.
-std::size_t pendingReturn(std::string_view s, std::size_t cut) {
-  std::size_t c = lastHoldable(s, cut, CR);
-  if (c == std::string_view::npos) return cut;
-  std::string_view between = s.substr(c + 1, cut - c - 1);
-  if (between.empty()) return c;
-  if (between.front() != ESC || !term::Clean(between).empty()) return cut;
-  return c;
-}
-
-// Whether `t`, which begins with an ESC, may still grow into a cursor move: ESC "[" digits "C"
-// or ESC "[" digits ";1H".
-bool mayBecomeMove(std::string_view t) {
-  if (t.size() == 1) return true;
-  if (t[1] != '[') return false;
-  std::size_t j = skipDigits(t, 2);
-  if (j == t.size()) return true;
-  std::string_view rest = t.substr(j);
-  return j > 2 && (rest == ";" || rest == ";1");
-}
-
-// `s` after the first two passes: cursor moves as blanks and line feeds.
-std::string movesReplaced(std::string_view s) {
-  std::string blanks = replaceAll(
-      s, cursorRight, [](std::string& out, const Span& m) { out.append(m.blanks, ' '); });
-  return replaceAll(blanks, toLineStart, [](std::string& out, const Span&) { out.push_back(LF); });
-}
-
-// Whether the sequence at the ESC `p` may still change with text that comes after `s`. The
-// escape pass reads it after the cursor moves have become blanks and line feeds, so a move
-// inside it (in the body of a window title, or right after an opened control sequence) is
-// read through, and a move that is still incomplete at the end leaves it open.
-bool staysOpen(std::string_view s, std::size_t p) {
-  std::size_t reach = 0;
-  if (anyEscape(s, p, reach)) return false;
-  if (reach < s.size()) {
-    // Only an ESC where it stopped (for a title, the ESC in its body) can begin a move.
-    const bool title = s[p + 1] == ']';
-    if (title ? s[reach - 1] != ESC : s[reach] != ESC) return false;
-  }
-  const std::string t = movesReplaced(s.substr(p));
-  if (t.empty() || t[0] != ESC) return false;
-  const std::size_t last = t.rfind(ESC);
-  const std::size_t openFrom = mayBecomeMove(std::string_view(t).substr(last)) ? last : t.size();
-  std::size_t stop = 0;
-  if (anyEscape(t, 0, stop)) return false;
-  return stop >= openFrom;
-}
-
-// The first ESC before `cut`, within the bytes that may be held, whose sequence stays open, or
-// `cut`. A cursor move that completes a sequence opened before it is only read as part of it
-// when both are cleaned together.
-std::size_t firstOpen(std::string_view s, std::size_t cut) {
-  std::size_t from = s.size() > detail::maxHeld ? s.size() - detail::maxHeld : 0;
-  for (std::size_t p = findByte(s, from, ESC); p != std::string_view::npos && p < cut;
-       p = findByte(s, p + 1, ESC)) {
-    if (staysOpen(s, p)) return p;
-  }
-  return cut;
-}
 
 }  // namespace
 
 std::string Clean(std::string_view s) {
-  if (findByte(s, 0, ESC) == std::string_view::npos &&
-      findByte(s, 0, CR) == std::string_view::npos) {
-    return std::string(s);
-  }
+  CleanerState state;
   std::string out;
-  out.reserve(s.size() + s.size() / 8);
-  const std::size_t n = s.size();
-  // One past where the last ESC that started no sequence stopped looking (0: none). A cursor
-  // move replaced before that point would change what the separate passes see there.
-  std::size_t reachEnd = 0;
-  std::size_t i = 0;
-  while (i < n) {
-    std::size_t j = i;
-    while (j < n && s[j] != ESC && s[j] != CR) ++j;
-    if (j > i) {
-      // An LF right after a CR that was followed only by removed sequences still pairs.
-      if (s[i] == LF && !out.empty() && out.back() == CR) {
-        out.back() = LF;
-        ++i;
-      }
-      out.append(s.data() + i, j - i);
-    }
-    if (j == n) break;
-    if (s[j] == CR) {
-      bool pair = j + 1 < n && s[j + 1] == LF;
-      out.push_back(pair ? LF : CR);
-      i = j + (pair ? 2 : 1);
-      continue;
-    }
-    Sequence q = sequenceAt(s, j);
-    if (q.kind == Sequence::none) {
-      out.push_back(ESC);
-      i = j + 1;
-      reachEnd = q.reach + 1;
-      continue;
-    }
-    if (q.kind != Sequence::removed &&
-        (reachEnd > j || (q.kind == Sequence::spaces && q.blanks == 0))) {
-      return detail::cleanByPasses(s);
-    }
-    if (q.kind == Sequence::spaces) out.append(q.blanks, ' ');
-    if (q.kind == Sequence::lineFeed) {
-      if (!out.empty() && out.back() == CR) {
-        out.back() = LF;
-      } else {
-        out.push_back(LF);
-      }
-    }
-    i = q.end;
-    reachEnd = 0;
-  }
+  Machine m(state, out, s);
+  m.run();
+  m.finish();
   return out;
 }
 
 std::string Cleaner::Clean(std::string_view chunk) {
-  std::string joined;
-  std::string_view s = chunk;
-  if (!tail.empty()) {
-    joined.reserve(tail.size() + chunk.size());
-    joined.append(tail).append(chunk);
-    s = joined;
+  std::string out;
+  Machine m(st, out, chunk);
+  if (!m.passThrough()) {
+    m.run();
+    m.settle();
   }
-  std::size_t cut = detail::unfinished(s);
-  std::string out = term::Clean(s.substr(0, cut));
-  tail.assign(s.substr(cut));
   return out;
 }
 
 std::string Cleaner::Flush() {
-  std::string rest;
-  rest.swap(tail);
-  std::size_t esc = rest.find(ESC);
-  if (esc != std::string::npos) rest.resize(esc);
-  if (!rest.empty() && rest.back() == CR) rest.pop_back();
-  return term::Clean(rest);
+  std::string out(st.partial.data(), st.partialLen);
+  const std::uint64_t offset = st.offset;
+  st = detail::CleanerState();
+  st.offset = offset;
+  return out;
 }
 
-namespace detail {
-
-std::string cleanByPasses(std::string_view s) {
-  std::string lines = movesReplaced(s);
-  std::string bare = replaceAll(
-      lines,
-      [](std::string_view t, std::size_t i) {
-        std::size_t reach = 0;
-        return anyEscape(t, i, reach);
-      },
-      [](std::string&, const Span&) {});
-  return crlfToLf(bare);
+std::size_t Cleaner::Held() const {
+  if (st.cr) return static_cast<std::size_t>(st.offset - st.crAt);
+  if (st.depth > 0) return static_cast<std::size_t>(st.offset - st.open[0].start);
+  return st.partialLen;
 }
 
-std::size_t unfinished(std::string_view s) {
-  std::size_t n = s.size();
-  std::size_t cut = n;
-  std::size_t esc = lastHoldable(s, n, ESC);
-  if (esc != std::string_view::npos && !escapeEnds(s.substr(esc))) {
-    cut = esc == n - 1 ? openTitleBefore(s, esc) : esc;
-  }
-  cut = firstOpen(s, cut);
-  if (cut < n) return pendingReturn(s, cut);
-  cut = pendingReturn(s, n);
-  if (cut < n) return cut;
-  return splitCharacter(s);
-}
-
-bool escapeEnds(std::string_view e) {
-  if (e.size() < 2) return false;
-  char c = e[1];
-  if (c == '(' || c == ')' || c == '*' || c == '+') return e.size() >= 3;
-  if (c == '[') {
-    for (std::size_t i = 2; i < e.size(); ++i) {
-      if (!inRange(e[i], 0x20, 0x3f)) return true;
-    }
-    return false;
-  }
-  if (c == ']') return e.find(BEL) != std::string_view::npos;
-  return true;
-}
-
-}  // namespace detail
 }  // namespace term

@@ -3,7 +3,8 @@
 // terminal's output as one byte stream, and stops the child together with every process it
 // started. Also prepares hidden, windowless commands for the dialogs and shortcuts.
 //
-// This unit depends on nothing else of the program but the error values.
+// This unit depends on nothing else of the program but the error values and the system layer
+// beneath it (os/).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,7 +41,9 @@ class Proc {
   // Blocks until the child has been released, closes both streams, returns the exit code:
   // never negative (a child ended by signal N gives 128 + N elsewhere than Windows).
   std::int64_t Wait();
-  // Stops the child and every process in its group at once; does nothing after its exit.
+  // Stops the child and every process in its group at once, and on Linux every descendant
+  // besides (also one that left the group or the session); does nothing after its exit, so
+  // what the child leaves running when it ends on its own stays.
   void Kill();
 
   std::int64_t Pid = 0;

@@ -1,5 +1,7 @@
 // The terminal host on Linux and macOS: the child runs on a pseudo terminal as the leader of a
-// session and process group of its own, so that one signal to the group stops its whole tree.
+// session and process group of its own, so that one signal to the group stops its whole tree;
+// on Linux it also adopts its orphans, and Kill ends every descendant, also those that left
+// the group or the session.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,8 +24,12 @@
 #include <thread>
 #include <utility>
 
+#include "os/env.h"
+#include "os/error.h"
+#include "os/handle_posix.h"
 #include "term/pty_posix.h"
 #include "term/term.h"
+#include "term/tree_posix.h"
 
 extern char** environ;
 
@@ -33,51 +39,17 @@ namespace {
 constexpr unsigned short kColumns = 250;
 constexpr unsigned short kRows = 50;
 
-// Owns one file descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.fd_, -1));
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-std::string errorText(int code) {
-  std::string msg = std::generic_category().message(code);
-  if (!msg.empty()) msg[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(msg[0])));
-  return msg;
-}
-
-// "<op>: <system message>", the system's usual lower-case wording.
-Error sysError(const std::string& op, int code) {
-  return Error(op + ": " + errorText(code));
-}
+using os::Fd;
 
 Result<std::pair<Fd, Fd>> makePipe() {
   int fds[2];
-  if (sys::cloexecPipe(fds) != 0) return sysError("pipe", errno);
+  if (sys::cloexecPipe(fds) != 0) return os::sysError("pipe", "", errno);
   return std::pair<Fd, Fd>(Fd(fds[0]), Fd(fds[1]));
 }
 
 Result<Fd> openNull() {
   Fd fd(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (!fd.valid()) return sysError("open /dev/null", errno);
+  if (!fd.valid()) return os::sysError("open", "/dev/null", errno);
   return fd;
 }
 
@@ -102,43 +74,26 @@ std::string baseDir(const std::string& dir) {
   return dir.empty() ? currentDir() : joinPath(currentDir(), dir);
 }
 
-// An empty text when `path` is a file that may be executed, else the reason.
-std::string notExecutable(const std::string& path) {
+// Why the file at `path` may not be run.
+std::string whyNotRunnable(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "stat " + path + ": " + errorText(errno);
-  if (S_ISDIR(st.st_mode) || (st.st_mode & 0111) == 0) return errorText(EACCES);
-  if (::access(path.c_str(), X_OK) != 0) return errorText(errno);
-  return "";
-}
-
-// The PATH search skips empty and relative entries: a program must never be picked up from
-// whatever folder the launcher happens to run in.
-Result<std::string> searchPath(const std::string& name) {
-  const char* env = std::getenv("PATH");
-  std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t from = 0;
-  while (from <= path.size()) {
-    std::size_t colon = path.find(':', from);
-    if (colon == std::string::npos) colon = path.size();
-    std::string entry = path.substr(from, colon - from);
-    from = colon + 1;
-    if (entry.empty() || entry.front() != '/') continue;
-    std::string candidate = joinPath(entry, name);
-    if (notExecutable(candidate).empty()) return candidate;
+  if (::stat(path.c_str(), &st) != 0) return "stat " + path + ": " + os::errorText(errno);
+  if (!S_ISDIR(st.st_mode) && ::access(path.c_str(), X_OK) != 0 && errno != EACCES) {
+    return os::errorText(errno);
   }
-  return Error("exec: \"" + name + "\": executable file not found in $PATH");
+  return os::errorText(EACCES);
 }
 
-// A name with a slash is taken relative to `dir` unless absolute; a bare name along PATH.
+// A name with a slash is taken relative to `dir` unless absolute; a bare name along PATH, whose
+// empty and relative entries are skipped.
 Result<std::string> lookPath(const std::string& name, const std::string& dir) {
   if (name.find('/') == std::string::npos) {
-    if (name.empty()) return Error("exec: \"\": executable file not found in $PATH");
-    return searchPath(name);
+    if (auto found = os::findProgram(name)) return *found;
+    return Error("exec: \"" + name + "\": executable file not found in $PATH");
   }
   std::string path = name.front() == '/' ? name : joinPath(baseDir(dir), name);
-  std::string why = notExecutable(path);
-  if (!why.empty()) return Error("exec: \"" + name + "\": " + why);
-  return path;
+  if (auto found = os::programFile(path)) return *found;
+  return Error("exec: \"" + name + "\": " + whyNotRunnable(path));
 }
 
 // ---- starting a child ----------------------------------------------------------------------
@@ -175,7 +130,8 @@ struct Plan {
   const std::vector<std::string>* env = nullptr;  // null: the launcher's own
   int in = -1, out = -1, err = -1;                // the child's standard streams
   bool newSession = false;
-  int terminal = -1;  // with newSession: becomes the controlling terminal
+  int terminal = -1;   // with newSession: becomes the controlling terminal
+  bool adopt = false;  // keeps the descendants in its tree where the system can (the setup)
 };
 
 // What the child sends back when it could not become the program.
@@ -203,6 +159,7 @@ struct Failure {
     if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
   }
   if (plan.newSession) ::setsid();
+  if (plan.adopt) sys::adoptOrphans();
   if (plan.terminal >= 0 && ::ioctl(plan.terminal, TIOCSCTTY, 0) != 0) failInChild(report, 2);
   // Lift the sources above the standard numbers first, so no dup2 overwrites a later source.
   int src[3] = {plan.in, plan.out, plan.err};
@@ -236,7 +193,7 @@ Result<pid_t> launch(const Plan& plan) {
   auto& [readReport, writeReport] = *pipe;
 
   pid_t pid = ::fork();
-  if (pid < 0) return sysError("fork/exec " + plan.path, errno);
+  if (pid < 0) return os::sysError("fork/exec", plan.path, errno);
   if (pid == 0) becomeProgram(plan, plan.path.c_str(), args.get(), env.get(), writeReport.get());
   writeReport.reset();
 
@@ -249,9 +206,9 @@ Result<pid_t> launch(const Plan& plan) {
   int status;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (f.stage == 0) return sysError("chdir " + plan.dir, f.code);
-  if (f.stage == 2) return sysError("fork/exec " + plan.path + ": terminal", f.code);
-  return sysError("fork/exec " + plan.path, f.code);
+  if (f.stage == 0) return os::sysError("chdir", plan.dir, f.code);
+  if (f.stage == 2) return os::sysError("fork/exec", plan.path + ": terminal", f.code);
+  return os::sysError("fork/exec", plan.path, f.code);
 }
 
 // 128 plus the signal's number for a child ended by a signal, as shells report it.
@@ -279,20 +236,21 @@ struct Terminal {
 Result<Terminal> openTerminal() {
   Terminal t;
   t.master = Fd(sys::openMaster());
-  if (!t.master.valid()) return sysError("open pseudo terminal", errno);
-  if (::grantpt(t.master.get()) != 0) return sysError("grantpt", errno);
-  if (::unlockpt(t.master.get()) != 0) return sysError("unlockpt", errno);
+  if (!t.master.valid()) return os::sysError("open pseudo terminal", "", errno);
+  if (::grantpt(t.master.get()) != 0) return os::sysError("grantpt", "", errno);
+  if (::unlockpt(t.master.get()) != 0) return os::sysError("unlockpt", "", errno);
   std::string name = sys::slaveName(t.master.get());
-  if (name.empty()) return sysError("ptsname", errno);
+  if (name.empty()) return os::sysError("ptsname", "", errno);
   t.slave = Fd(::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!t.slave.valid()) return sysError("open " + name, errno);
+  if (!t.slave.valid()) return os::sysError("open", name, errno);
   struct winsize size {};
   size.ws_col = kColumns;
   size.ws_row = kRows;
-  if (::ioctl(t.slave.get(), TIOCSWINSZ, &size) != 0) return sysError("set terminal size", errno);
+  if (::ioctl(t.slave.get(), TIOCSWINSZ, &size) != 0)
+    return os::sysError("set terminal size", "", errno);
   int flags = ::fcntl(t.master.get(), F_GETFL);
   if (flags < 0 || ::fcntl(t.master.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
-    return sysError("set non-blocking", errno);
+    return os::sysError("set non-blocking", "", errno);
   }
   return t;
 }
@@ -363,11 +321,11 @@ Result<std::size_t> Proc::Read(char* p, std::size_t n) {
       return Error("EOF");
     }
     if (errno == EINTR) continue;
-    if (errno != EAGAIN) return sysError("read conout", errno);
+    if (errno != EAGAIN) return os::sysError("read conout", "", errno);
     // A process the child started may keep the terminal open after the child has exited;
     // the stream ends anyway once what is buffered has been read.
     pollfd fds[2] = {{im.terminal.get(), POLLIN, 0}, {im.exitWatch.get(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return sysError("poll conout", errno);
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return os::sysError("poll conout", "", errno);
     if (fds[1].revents != 0) im.exited = true;
   }
 }
@@ -383,9 +341,9 @@ Result<std::size_t> Proc::Write(const char* p, std::size_t n) {
       continue;
     }
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && errno != EAGAIN) return sysError("write conin", errno);
+    if (put < 0 && errno != EAGAIN) return os::sysError("write conin", "", errno);
     pollfd fds[2] = {{im.terminal.get(), POLLOUT, 0}, {im.exitWatch.get(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return sysError("poll conin", errno);
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return os::sysError("poll conin", "", errno);
     if (fds[1].revents != 0) return Error("write conin: the program has ended");
   }
   return done;
@@ -404,6 +362,8 @@ void Proc::Kill() {
   Child& c = *impl_->child;
   std::lock_guard<std::mutex> lock(c.mu);
   if (c.ended) return;
+  // The tree first, while the unreaped child still holds its descendants; then its group.
+  sys::killDescendants(c.pid);
   ::kill(-c.pid, SIGKILL);
 }
 
@@ -423,6 +383,7 @@ Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& n
   plan.in = plan.out = plan.err = term->slave.get();
   plan.newSession = true;
   plan.terminal = term->slave.get();
+  plan.adopt = true;
   auto pid = launch(plan);
   if (!pid) return pid.error();
   // Only the child holds the terminal now, so the output ends when its last holder closes it.

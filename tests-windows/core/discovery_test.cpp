@@ -32,7 +32,7 @@ class UserKey {
   UserKey(const UserKey&) = delete;
   UserKey& operator=(const UserKey&) = delete;
   void set(const std::wstring& name, const std::string& utf8) {
-    testing_support::setString(key_, name, *toWide(utf8), REG_SZ);
+    testing_support::setString(key_, name, *os::toWide(utf8), REG_SZ);
   }
 
  private:

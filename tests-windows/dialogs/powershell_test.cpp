@@ -14,6 +14,7 @@
 #include "core/app.h"
 #include "core/paths.h"
 #include "dialogs/dialogs.h"
+#include "os/env.h"
 #include "platform/environment.h"
 #include "platform/win32.h"
 #include "support/child.h"
@@ -51,7 +52,7 @@ class FakePowershell : public ::testing::Test {
   void SetUp() override {
     dir_ = testing_support::freshDir("bin");
     fs::copy_file(testing_support::helperPath(), dir_ / "powershell.exe");
-    oldPath_ = environmentValue(L"PATH");
+    oldPath_ = os::environmentValue("PATH");
     setEnvironment("PATH", pathText(dir_));
     setEnvironment("FAKE_LOG", pathText(dir_ / "log"));
     setEnvironment("FAKE_REPLY", pathText(dir_ / "reply"));

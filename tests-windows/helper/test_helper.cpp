@@ -22,8 +22,8 @@
 #include <iterator>
 #include <string>
 
+#include "os/wide_windows.h"
 #include "platform/crash.h"
-#include "platform/win32.h"
 
 namespace {
 
@@ -45,13 +45,13 @@ std::string hex(const std::string& s) {
 
 int printArgs(int argc, wchar_t** argv) {
   put(std::to_string(argc - 2) + "\n");
-  for (int i = 2; i < argc; ++i) put(hex(trellic::fromWide(argv[i])) + "\n");
+  for (int i = 2; i < argc; ++i) put(hex(os::fromWide(argv[i])) + "\n");
   return 0;
 }
 
 int printEnv(const wchar_t* name) {
   const wchar_t* v = ::_wgetenv(name);
-  put(v ? hex(trellic::fromWide(v)) + "\n" : "unset\n");
+  put(v ? hex(os::fromWide(v)) + "\n" : "unset\n");
   return 0;
 }
 
@@ -123,13 +123,13 @@ std::wstring ownName() {
 
 std::string envHex(const wchar_t* name) {
   const wchar_t* v = ::_wgetenv(name);
-  return v ? hex(trellic::fromWide(v)) : "unset";
+  return v ? hex(os::fromWide(v)) : "unset";
 }
 
 int fakePowershell(int argc, wchar_t** argv) {
   if (const wchar_t* log = ::_wgetenv(L"FAKE_LOG")) {
     std::ofstream f(std::filesystem::path(log), std::ios::binary | std::ios::app);
-    for (int i = 1; i < argc; ++i) f << hex(trellic::fromWide(argv[i])) << '\n';
+    for (int i = 1; i < argc; ++i) f << hex(os::fromWide(argv[i])) << '\n';
     f << "PICK_TITLE " << envHex(L"PICK_TITLE") << '\n';
     f << "TARGETS " << envHex(L"TARGETS") << '\n';
     f << "end\n";

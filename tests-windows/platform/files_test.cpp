@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "platform/win32.h"
 #include "support/sandbox.h"
 #include "support/wine.h"
 
@@ -74,7 +75,8 @@ TEST(FileErrors, NameTheOperationAndThePathAndWriteNothing) {
     Status st;
     std::string prefix;
   } cases[] = {
-      {"atomic into a missing folder", writeFileAtomic(missing, "x", 0644), "open "},
+      {"atomic into a missing folder", writeFileAtomic(missing, "x", 0644),
+       "open " + missing + ": "},
       {"whole into a missing folder", writeFileWhole(missing, "x", 0644), "open " + missing},
       {"append into a missing folder", appendFile(missing, "x", 0644), "open " + missing},
       {"read of a missing file", readWholeFile(missing).status(), "open " + missing + ": "},
@@ -150,6 +152,33 @@ TEST(MakeDirs, CreatesEveryMissingLevelAndRefusesAFileInTheWay) {
   auto st = makeDirs(text(dir / "file" / "below"), 0755);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().text().rfind("mkdir ", 0), 0u) << st.error().text();
+}
+
+// Wine takes plain paths of any length, so only the form itself can show that a long path
+// would reach Windows' file functions.
+TEST(WidePath, APathTooLongForThePlainFormBecomesTheFullExtendedForm) {
+  const std::string longPart(250, 'x');
+  struct {
+    const char* what;
+    std::string in;
+    std::wstring want;
+  } cases[] = {
+      {"short: unchanged", "C:\\Spiele/ä.txt", L"C:\\Spiele/\u00e4.txt"},
+      {"long: full, backslashes, dots resolved", "C:\\a/./b\\..\\" + longPart + "/f.txt",
+       L"\\\\?\\C:\\a\\" + std::wstring(250, L'x') + L"\\f.txt"},
+      {"a long share", "\\\\server\\share\\" + longPart,
+       L"\\\\?\\UNC\\server\\share\\" + std::wstring(250, L'x')},
+      {"already extended: unchanged", "\\\\?\\C:\\" + longPart + "\\.",
+       L"\\\\?\\C:\\" + std::wstring(250, L'x') + L"\\."},
+  };
+  for (const auto& c : cases) {
+    auto w = widePath("open", c.in);
+    ASSERT_TRUE(w) << c.what;
+    EXPECT_EQ(*w, c.want) << c.what;
+  }
+  auto nul = widePath("open", "C:\\a" + std::string(1, '\0') + "b");
+  ASSERT_FALSE(nul);
+  EXPECT_EQ(nul.error().text().rfind("open C:\\a", 0), 0u) << nul.error().text();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "core/paths.h"
+#include "os/env.h"
 #include "platform/alert.h"
 #include "platform/clock.h"
 #include "platform/crash.h"
@@ -33,10 +34,10 @@ std::string trimmed(std::string s) {
 
 TEST(SetEnvironment, ReachesTheRuntimeTheSystemAndEveryChild) {
   setEnvironment("TRELLIC_TEST_VALUE", "Größe ✓ 1");
-  EXPECT_EQ(environmentValue(L"TRELLIC_TEST_VALUE"), "Größe ✓ 1");
+  EXPECT_EQ(os::environmentValue("TRELLIC_TEST_VALUE"), "Größe ✓ 1");
   const wchar_t* crt = ::_wgetenv(L"TRELLIC_TEST_VALUE");
   ASSERT_NE(crt, nullptr);
-  EXPECT_EQ(fromWide(crt), "Größe ✓ 1");
+  EXPECT_EQ(os::fromWide(crt), "Größe ✓ 1");
   auto child = runCommandLine(helper(L"env TRELLIC_TEST_VALUE"));
   ASSERT_TRUE(child.started);
   EXPECT_EQ(unhex(trimmed(child.out)), "Größe ✓ 1");

@@ -62,9 +62,9 @@ TEST(RegValueMachine, ReadsTheLocalMachineRootAndAValueDirectlyUnderARoot) {
   wchar_t windowsDir[MAX_PATH];
   UINT n = ::GetWindowsDirectoryW(windowsDir, MAX_PATH);
   std::string got = regValue("HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRoot");
-  EXPECT_EQ(::CompareStringOrdinal(trellic::toWide(got)->c_str(), -1, windowsDir,
-                                   static_cast<int>(n), TRUE),
-            CSTR_EQUAL)
+  EXPECT_EQ(
+      ::CompareStringOrdinal(os::toWide(got)->c_str(), -1, windowsDir, static_cast<int>(n), TRUE),
+      CSTR_EQUAL)
       << got;
   // "HKLM\name": the root key itself is opened, which holds no values.
   EXPECT_EQ(regValue("HKLM\\SystemRoot"), "");

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32.h"
+#include "os/wide_windows.h"
 #include "support/wine.h"
 
-using trellic::fromWide;
+using os::fromWide;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/paths.h"
-#include "platform/win32.h"
+#include "os/wide_windows.h"
 #include "support/child.h"
 #include "support/sandbox.h"
 #include "support/wine.h"
@@ -24,9 +24,9 @@
 #include "term/quote.h"
 #include "term/term.h"
 
-using trellic::fromWide;
+using os::fromWide;
+using os::toWide;
 using trellic::pathText;
-using trellic::toWide;
 namespace fs = std::filesystem;
 
 namespace {

@@ -2,6 +2,7 @@
 #include "build/output.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <limits>
 
@@ -191,6 +192,11 @@ TEST(Text, TrimSpaceAndUpperFirst) {
       {"\u03c9mega", "\u03a9mega"},
       {"\u0436\u0443\u043a", "\u0416\u0443\u043a"},
       {"\u00ff", "\u0178"},
+      {"\u1ea5y", "\u1ea4y"},                        // Vietnamese
+      {"\u01c6ungla", "\u01c5ungla"},                // a digraph takes its title form, not "\u01c4"
+      {"\u2d00", "\u10a0"},                          // Georgian Nuskhuri to Asomtavruli
+      {"\u10d0\u10e0", "\u10d0\u10e0"},              // Mkhedruli has no capitals in running text
+      {"\u0561\u0575\u0578", "\u0531\u0575\u0578"},  // Armenian
       {"Already", "Already"},
       {"1 disk", "1 disk"},
       {"\xff"
@@ -226,15 +232,20 @@ TEST(Log, NameHeaderAndClosing) {
   EXPECT_EQ(logClosing(-2, std::chrono::seconds(75)), "\n== exit code -2 after 1m15s\n");
 }
 
-TEST(Log, IsCreatedAfreshWithMode0666BeforeTheMask) {
+// A new file always: the log of an earlier run is never emptied (a run of the same second takes
+// another name, createBuildLog).
+TEST(Log, IsANewFileWithMode0666BeforeTheMask) {
   fs::path p = freshDir("log") / "x.log";
-  testing_support::writeFile(p, "old content that must go");
+  fs::path earlier = p.parent_path() / "earlier.log";
+  testing_support::writeFile(earlier, "an earlier run's log");
   mode_t old = umask(022);
   {
     auto log = createLog(p.string());
     ASSERT_TRUE(log);
     writeLog(log->get(), "new");
+    EXPECT_FALSE(createLog(earlier.string()));
   }
+  EXPECT_EQ(readFile(earlier), "an earlier run's log");
   auto perms = fs::status(p).permissions();
   umask(0);
   fs::path q = p.parent_path() / "y.log";
@@ -246,6 +257,101 @@ TEST(Log, IsCreatedAfreshWithMode0666BeforeTheMask) {
   auto missing = createLog((p.parent_path() / "no" / "such" / "z.log").string());
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().text().find("z.log"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Log, OneLinePerSourceWithItsSizeFilesAndTime) {
+  using namespace std::chrono;
+  EXPECT_EQ(sourceDoneLine("owner/demo", 31'000'000, 431, seconds(12) + milliseconds(400)),
+            "Got owner/demo (31.0 MB, 431 files) in 12s\n");
+  EXPECT_EQ(sourceDoneLine("owner/tools", 800, 1, milliseconds(300)),
+            "Got owner/tools (800 bytes, 1 file) in 0s\n");
+  EXPECT_EQ(sourceKeptLine("owner/demo"), "Kept owner/demo: its folder is a git working copy\n");
+}
+
+TEST(Text, SizesAndRatesInDecimalUnits) {
+  const std::vector<std::pair<std::int64_t, std::string>> sizes{
+      {0, "0 bytes"},          {999, "999 bytes"},        {1000, "1.0 kB"},
+      {12'400'000, "12.4 MB"}, {999'949'999, "999.9 MB"}, {1'250'000'000, "1.25 GB"},
+      {-3, "0 bytes"}};
+  for (const auto& [n, want] : sizes) EXPECT_EQ(sizeText(n), want) << n;
+  EXPECT_EQ(sizeOfText(12'400'000, 31'000'000), "12.4 of 31.0 MB");
+  EXPECT_EQ(sizeOfText(0, 31'000'000), "0.0 of 31.0 MB");
+  EXPECT_EQ(sizeOfText(40'000, 900'000), "40.0 of 900.0 kB");
+  EXPECT_EQ(rateText(3'100'000), "3.1 MB/s");
+  EXPECT_EQ(rateText(850'000), "850.0 kB/s");
+  EXPECT_EQ(rateText(0), "0 bytes/s");
+}
+
+TEST(Rate, FollowsTheLastFewSeconds) {
+  using clock = rateMeter::clock;
+  const clock::time_point t0{};
+  rateMeter r;
+  EXPECT_EQ(r.perSecond(), 0);
+  r.add(t0, 0);
+  r.add(t0 + std::chrono::milliseconds(500), 1'000'000);
+  EXPECT_EQ(r.perSecond(), 0) << "less than a second tells no rate";
+  r.add(t0 + std::chrono::seconds(1), 2'000'000);
+  EXPECT_DOUBLE_EQ(r.perSecond(), 2'000'000);
+  // Then the data stops: the rate falls as the samples of the flowing seconds age out.
+  for (int s = 2; s <= 5; ++s) r.add(t0 + std::chrono::seconds(s), 2'000'000);
+  EXPECT_DOUBLE_EQ(r.perSecond(), 0);
+  r.add(t0 + std::chrono::seconds(6), 5'000'000);
+  EXPECT_NEAR(r.perSecond(), 1'000'000, 1);  // 3 MB over the last 3 seconds
+}
+
+TEST(Log, AnUnfinishedBuildIsTheNewestLogWithoutItsClosingLine) {
+  const fs::path logs = freshDir("logs");
+  EXPECT_FALSE(newestLog(logs.string(), "demo"));
+  EXPECT_FALSE(newestLog((logs / "missing").string(), "demo"));
+
+  const std::string closed = "trellic installer: x\nDownloading a (b)\n\n== exit code 0 after 3s\n";
+  testing_support::writeFile(logs / "demo-20250305-143012.log", closed);
+  // Another project's logs, and files that only look like logs, are not this project's.
+  testing_support::writeFile(logs / "demo-x-20990101-000000.log", "cut off");
+  testing_support::writeFile(logs / "demo-2099010-000000.log", "cut off");
+  testing_support::writeFile(logs / "demo-20990101-000000.log.bak", "cut off");
+  testing_support::writeFile(logs / "other-20990101-000000.log", "cut off");
+  auto newest = newestLog(logs.string(), "demo");
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(*newest, (logs / "demo-20250305-143012.log").string());
+  EXPECT_TRUE(logClosed(*newest));
+
+  struct tc {
+    std::string text;
+    bool closed;
+  } cases[] = {
+      {closed, true},
+      {std::string(100'000, 'x') + "\n== exit code -2 after 1h0m0s\n", true},
+      {"== exit code 0 after 3s\n", true},
+      {"", false},
+      {"trellic installer: x\nDownloading a (b)\n", false},
+      {"trellic installer: x\n[3/11] Building\n", false},
+      {"trellic installer: x\n== exit code 0 after 3s", false},  // the closing line cut off
+      {"trellic installer: x\n== exit code 0 after 3s\nmore output\n", false},
+      {"echo '== exit code 0'\n", false},
+  };
+  for (const auto& c : cases) {
+    testing_support::writeFile(logs / "demo-20250306-090000.log", c.text);
+    EXPECT_EQ(*newestLog(logs.string(), "demo"), (logs / "demo-20250306-090000.log").string());
+    EXPECT_EQ(logClosed((logs / "demo-20250306-090000.log").string()), c.closed)
+        << c.text.substr(0, 60);
+  }
+  // Something that is no file is never opened.
+  ASSERT_EQ(mkfifo((logs / "demo-20250307-090000.log").c_str(), 0644), 0);
+  EXPECT_TRUE(logClosed((logs / "demo-20250307-090000.log").string()));
+}
+
+TEST_F(Output, ALineDroppedFromTheFrontIsCounted) {
+  std::string many;
+  for (int i = 0; i < 5010; ++i) many += "x\n";
+  app.out(many, nullptr);
+  mutexLock lock(app.mu);
+  EXPECT_EQ(app.lines.size(), 5000u);
+  EXPECT_EQ(app.linesGone, 11u);  // 5011 entries with the one in progress
 }
 
 }  // namespace

@@ -57,15 +57,20 @@ std::string archivePath(const std::string& repo, const std::string& ref) {
   return "/" + repo + "/archive/" + ref + ".zip";
 }
 
-void serveRepo(testing_support::HttpServer& srv, const std::string& repo, const std::string& ref,
-               const std::vector<std::pair<std::string, std::string>>& files) {
+std::string repoArchive(const std::string& repo, const std::string& ref,
+                        const std::vector<std::pair<std::string, std::string>>& files) {
   using testing_support::zipItem;
   std::string top = repo.substr(repo.find('/') + 1) + "-" + ref + "/";
   std::vector<zipItem> items{zipItem::dir(top)};
   for (const auto& [name, text] : files) {
     items.push_back(zipItem::file(top + name, text, name == "setup.sh" ? 0755 : 0644));
   }
-  std::string bytes = testing_support::zipBytes(items);
+  return testing_support::zipBytes(items);
+}
+
+void serveRepo(testing_support::HttpServer& srv, const std::string& repo, const std::string& ref,
+               const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string bytes = repoArchive(repo, ref, files);
   srv.handle(archivePath(repo, ref), [bytes](const httplib::Request&, httplib::Response& res) {
     res.set_content(bytes, "application/zip");
   });

@@ -33,6 +33,10 @@ std::string setupScript(const std::string& body);
 void serveRepo(testing_support::HttpServer& srv, const std::string& repo, const std::string& ref,
                const std::vector<std::pair<std::string, std::string>>& files);
 
+// The archive that `serveRepo` serves.
+std::string repoArchive(const std::string& repo, const std::string& ref,
+                        const std::vector<std::pair<std::string, std::string>>& files);
+
 // The archive address's path of `repo` at `ref`.
 std::string archivePath(const std::string& repo, const std::string& ref);
 

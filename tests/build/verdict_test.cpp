@@ -150,7 +150,7 @@ TEST_F(Finish, ReasonTable) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.reason);
     SetUp();
-    app.lines = r.lines;
+    app.lines.assign(r.lines.begin(), r.lines.end());
     app.reason = r.reasonBefore;
     app.cancelled = r.cancelled;
     app.finish(r.code, openLog());

@@ -145,6 +145,12 @@ TEST(Manifest, FilesTextJoinsAlternativesAndEntries) {
   EXPECT_EQ(m.filesText(), "GAME.EXE or Game.dat and DATA/*.PAK");
   m.Game.Files = {};
   EXPECT_EQ(m.filesText(), "");
+  // Letters of every script pair up by Unicode's mapping: Vietnamese, a Latin digraph in its
+  // three forms, Georgian Mtavruli and Mkhedruli, Armenian.
+  m.Game.Files = {"\u1ea4Y.EXE|\u1ea5y.exe", "\u01c4AK.DAT|\u01c6ak.dat|\u01c5ak.dat",
+                  "\u1c92\u1ca0\u1c94.DAT|\u10d2\u10e0\u10d4.dat", "\u0531.PAK|\u0561.pak|B.PAK"};
+  EXPECT_EQ(m.filesText(),
+            "\u1ea4Y.EXE and \u01c4AK.DAT and \u1c92\u1ca0\u1c94.DAT and \u0531.PAK or B.PAK");
 }
 
 TEST(Manifest, IsGame) {
@@ -161,6 +167,9 @@ TEST(Manifest, IsGame) {
   EXPECT_FALSE(m.isGame(dir.string())) << "a literal name keeps the file system's case rules";
   m.Game.Files = {"grelt.ex?"};
   EXPECT_TRUE(m.isGame(dir.string())) << "a wildcard matches without regard to case";
+  writeFile(dir / "\u1ea5y \u10d2\u10e0\u10d4.dat", "");
+  m.Game.Files = {"\u1ea4Y \u1c92\u1ca0\u1c94.*"};
+  EXPECT_TRUE(m.isGame(dir.string())) << "in every script";
   m.Game.Files = {"MISSING|GRELT.EXE", "DATA/*.PAK|x"};
   EXPECT_FALSE(m.isGame(dir.string())) << "DATA is a literal and the folder is data";
   m.Game.Files = {"MISSING|GRELT.EXE", "data/*.PAK"};

@@ -26,4 +26,6 @@ TEST(Paths, CleanJoinBaseDirExtension) {
   EXPECT_EQ(extension("/a.b/c"), "");
   EXPECT_EQ(extension("run.tar.gz"), ".gz");
   EXPECT_EQ(lowerText("GRELT ÉÀ Ω"), "grelt éà ω");
+  EXPECT_EQ(lowerText("\u1ea4 \u01c4\u01c5 \u1c90 \u10a0 \u0531 \u212a \xff"),
+            "\u1ea5 \u01c6\u01c6 \u10d0 \u2d00 \u0561 k \xff");
 }

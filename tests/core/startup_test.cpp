@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <regex>
 
 #include "core/fatal.h"
@@ -106,6 +110,28 @@ TEST_F(Executable, StartEntryNamesProgramVersionAndCommit) {
   EXPECT_EQ(m[2], TRELLIC_LAUNCHER_EXE);
   EXPECT_EQ(m[3], "v0.1.0");
   EXPECT_EQ(m[4], commit);
+}
+
+// The start sweeps what a launcher killed with -9 left, and a pipe at the state file's path
+// neither hangs it nor is taken for the state.
+TEST_F(Executable, StartsPastAPipeAndSweepsWhatAKilledLauncherLeft) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(ended, &status, 0);
+  const std::filesystem::path temp = freshDir("temp");
+  const std::filesystem::path states = config / "trellic-launcher";
+  const std::string dead = std::to_string(ended);
+  testing_support::writeFile(temp / ("trellic-" + dead + "-a8Xk3q.zip"), "PK");
+  testing_support::writeFile(states / ("grelt-trellic.json.tmp-" + dead + "-42"), "{");
+  ASSERT_EQ(::mkfifo((states / "grelt-trellic.json").c_str(), 0644), 0);
+
+  std::vector<std::string> withTemp = env;
+  withTemp.push_back("TMPDIR=" + temp.string());
+  auto r = runProgram({TRELLIC_LAUNCHER_EXE, "-shots", freshDir("shots").string()}, withTemp);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(temp / ("trellic-" + dead + "-a8Xk3q.zip")));
+  EXPECT_FALSE(std::filesystem::exists(states / ("grelt-trellic.json.tmp-" + dead + "-42")));
 }
 
 TEST(Fatal, LogsReportsAndExitsOne) {

@@ -192,3 +192,53 @@ TEST(Launchers, MatchThePlayPatternAndTheSystemsExtensionsInByteOrder) {
   }
   EXPECT_EQ(app.launchers, want);
 }
+
+namespace {
+
+TEST(Load, AnInterruptedBuildIsNoticedFromItsLog) {
+  const std::string notice =
+      "The last build did not finish. Build again to carry on: finished steps are kept.";
+  auto root = freshDir("root");
+  state saved;
+  saved.Root = root.string();
+  const std::string stateText = encodeState(saved);
+  writeFile(configFile("demo"), stateText);
+
+  App app;
+  app.load(sampleManifest());
+  EXPECT_EQ(app.msg, "") << "no log, no notice";
+
+  // A build that ended, then a later one whose log stops mid-way.
+  writeFile(root / "logs" / "demo-20250305-143012.log", "header\n\n== exit code 0 after 5s\n");
+  app.msg.clear();
+  app.load(sampleManifest());
+  EXPECT_EQ(app.msg, "");
+  writeFile(root / "logs" / "demo-20250306-101500.log", "header\nDownloading owner/demo (abc)\n");
+  app.msg.clear();
+  app.load(sampleManifest());
+  EXPECT_EQ(app.msg, notice);
+  EXPECT_EQ(readFile(configFile("demo")), stateText) << "nothing is added to the state";
+
+  // Another project's unfinished log says nothing about this one.
+  writeFile(root / "logs" / "demo-20250307-080000.log", "header\n\n== exit code 1 after 9s\n");
+  writeFile(root / "logs" / "demo2-20250308-080000.log", "header\n");
+  app.msg.clear();
+  app.load(sampleManifest());
+  EXPECT_EQ(app.msg, "");
+
+  // While a run of this launcher is still stopping, its own open log is no interrupted build.
+  writeFile(root / "logs" / "demo-20250309-080000.log", "header\n");
+  {
+    trellic::mutexLock lock(app.mu);
+    app.running = true;
+  }
+  app.msg.clear();
+  app.load(sampleManifest());
+  EXPECT_EQ(app.msg, "");
+  {
+    trellic::mutexLock lock(app.mu);
+    app.running = false;
+  }
+}
+
+}  // namespace

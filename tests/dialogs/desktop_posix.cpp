@@ -154,8 +154,10 @@ TEST_F(Shortcuts, AnApplicationsFolderThatCantBeWrittenStopsWithTheReason) {
   // A file where the folder belongs stops even a user who may write everywhere.
   writeFile(apps, "not a folder");
   app.desktop();
-  EXPECT_EQ(app.msg.rfind("Could not make the shortcuts: ", 0), 0u) << app.msg;
-  EXPECT_NE(app.msg.find(apps.string()), std::string::npos) << app.msg;
+  // The error names the entry the user would look for, not the file it is written through.
+  EXPECT_EQ(app.msg, "Could not make the shortcuts: open " +
+                         (apps / "grelt-trellic-grelt-trellic.desktop").string() +
+                         ": not a directory");
   EXPECT_EQ(readFile(apps), "not a folder");
   EXPECT_TRUE(names(desktop).empty());
 }

@@ -3,7 +3,6 @@
 
 #include "core/utf8.h"
 #include "dialogs/dialogs.h"
-#include "platform/wide.h"
 
 using namespace trellic;
 
@@ -16,6 +15,7 @@ TEST(Slug, KeepsLettersAndDigitsAndJoinsTheRestWithOneHyphen) {
       {"Grelt (trellic) 3DS", "grelt-trellic-3ds"},
       {"--Grelt__2--", "grelt-2"},
       {"Größe Welt", "gr-e-welt"},
+      {"\u0130ZM\u0130R \u212aarte", "izmir-karte"},  // capitals whose small form is a-z
       {"+++ ()", ""},
       {"", ""},
   };
@@ -126,22 +126,17 @@ TEST(Commands, TheWindowsDialogAndShortcutScriptsGetTheirVariablesLast) {
 
 TEST(Commands, DialogTitlesStayOneWordEach) {
   const std::string title = "--help; $(rm -rf /) \"x\"";
-  term::Cmd z = zenityPicker(title, {});
+  term::Cmd z = zenityPicker(title, "", {});
   EXPECT_EQ(z.args,
             (std::vector<std::string>{"--file-selection", "--directory", "--title=" + title}));
-  term::Cmd k = kdialogPicker(title, {});
+  term::Cmd k = kdialogPicker(title, "", {});
   EXPECT_EQ(k.args, (std::vector<std::string>{"--title=" + title, "--getexistingdirectory"}));
   EXPECT_EQ(k.env->back(), "PICK_TITLE=" + title);
-}
-
-TEST(Utf16, RoundTripsAndRefusesNul) {
-  const std::string s = "C:\\Spiele\\Grüße \xf0\x9d\x84\x9e";
-  auto w = utf16z(s);
-  ASSERT_TRUE(w);
-  EXPECT_EQ(w->size(), 18u);  // the clef takes a surrogate pair
-  EXPECT_EQ(fromUtf16(*w), s);
-  EXPECT_FALSE(utf16z(std::string("a\0b", 3)));
-  EXPECT_EQ(fromUtf16(u"\xD800x"), "\xEF\xBF\xBDx");
+  // A start folder is never read as an option either.
+  z = zenityPicker(title, "--help", {});
+  EXPECT_EQ(z.args.back(), "--filename=--help/");
+  k = kdialogPicker(title, "--help", {});
+  EXPECT_EQ(k.args.back(), "./--help");
 }
 
 TEST(Trim, RemovesWhiteSpaceAtBothEndsOnly) {

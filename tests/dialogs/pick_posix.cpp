@@ -1,6 +1,11 @@
 // The folder dialogs, with stand-in dialog programs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include "core/app.h"
 #include "core/embedded.h"
 #include "dialogs/dialogs.h"
@@ -29,11 +34,12 @@ class Pick : public ::testing::Test {
     app.msg = "";
   }
 
-  // Runs one dialog through chooseGame and applies its answer.
+  // Runs one dialog through chooseGame, to the end of its task.
   void choose(const std::string& program) {
     desk.forget(program);
     app.chooseGame();
     ASSERT_TRUE(desk.waitDone(program));
+    ASSERT_TRUE(fakes::eventually([&] { return !app.dialogOpen; }));
   }
 
   fakes::Desktop desk;
@@ -56,8 +62,81 @@ TEST_F(Pick, AChosenFolderArrivesCleanedWithItsLettersIntact) {
   EXPECT_EQ(app.msg, "");
   const std::string title = "The folder Grelt is installed in";
   EXPECT_EQ(desk.args("zenity"),
-            (std::vector<std::string>{"--file-selection", "--directory", "--title=" + title}));
+            (std::vector<std::string>{"--file-selection", "--directory", "--title=" + title,
+                                      "--filename=" + oldGame + "/"}));
   EXPECT_EQ(desk.title("zenity"), title);
+}
+
+TEST_F(Pick, TheDialogOpensAtTheFolderInUseElseAtHome) {
+  desk.add("zenity");
+  desk.status("zenity", 1);
+  const std::string home = std::getenv("HOME");
+  const std::string root = freshDir("root").string();
+  struct {
+    std::string game, root;
+    bool forRoot;
+    std::string opensAt;
+  } cases[] = {
+      {oldGame, root, false, oldGame},
+      {"", root, false, home},
+      {oldGame + "/gone", root, false, home},
+      {oldGame, root, true, root},
+      {oldGame, root + "/not yet made", true, home},
+  };
+  for (const auto& c : cases) {
+    app.st.Game = c.game;
+    app.st.Root = c.root;
+    desk.forget("zenity");
+    if (c.forRoot) {
+      app.chooseRoot();
+    } else {
+      app.chooseGame();
+    }
+    ASSERT_TRUE(desk.waitDone("zenity"));
+    ASSERT_TRUE(fakes::eventually([&] { return !app.dialogOpen; }));
+    EXPECT_EQ(desk.args("zenity").back(), "--filename=" + c.opensAt + "/") << c.game << c.root;
+  }
+}
+
+TEST_F(Pick, OneDialogAtATime) {
+  // A dialog that stays up until the test lets it answer.
+  writeFile(desk.dir / "zenity", R"(#!/bin/sh
+PATH=/usr/bin:/bin
+here="${0%/*}"
+echo started >> "$here/zenity.starts"
+while [ ! -f "$here/zenity.go" ]; do sleep 0.02; done
+rm -f "$here/zenity.go"
+cat "$here/zenity.reply"
+)");
+  fs::permissions(desk.dir / "zenity", fs::perms(0755));
+  fs::path game = freshDir("games") / "Grelt";
+  writeFile(game / "GRELT.EXE", "");
+  desk.reply("zenity", game.string() + "\n");
+  auto starts = [&] { return testing_support::readFile(desk.dir / "zenity.starts"); };
+
+  app.chooseGame();
+  ASSERT_TRUE(fakes::eventually([&] { return !starts().empty(); }));
+  app.chooseGame();
+  app.chooseRoot();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(starts(), "started\n");
+
+  writeFile(desk.dir / "zenity.go", "");
+  ASSERT_TRUE(fakes::waitQueued(app, 1));
+  fakes::runQueued(app);
+  EXPECT_EQ(app.st.Game, game.string());
+  {
+    trellic::mutexLock lock(app.mu);
+    EXPECT_TRUE(app.later.empty()) << "only the one dialog answered";
+  }
+
+  // Once it is answered, the next click opens the next one.
+  app.chooseRoot();
+  ASSERT_TRUE(fakes::eventually([&] { return starts() == "started\nstarted\n"; }));
+  writeFile(desk.dir / "zenity.go", "");
+  ASSERT_TRUE(fakes::waitQueued(app, 1));
+  fakes::runQueued(app);
+  EXPECT_EQ(app.st.Root, game.string());
 }
 
 TEST_F(Pick, TheTitleVariableWinsOverAnInheritedOne) {
@@ -94,6 +173,10 @@ TEST_F(Pick, KdialogServesWhenZenityIsMissing) {
   EXPECT_EQ(desk.args("kdialog"),
             (std::vector<std::string>{"--title=Where to build it", "--getexistingdirectory"}));
   EXPECT_EQ(desk.title("kdialog"), "Where to build it");
+  EXPECT_EQ(runFolderDialog("Where to build it", "/srv/games"), "/srv/games");
+  EXPECT_EQ(desk.args("kdialog"),
+            (std::vector<std::string>{"--title=Where to build it", "--getexistingdirectory",
+                                      "/srv/games"}));
 }
 
 TEST_F(Pick, ACancelChangesNothingAndALaterPickStillCounts) {

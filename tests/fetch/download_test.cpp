@@ -1,9 +1,12 @@
 // Source downloads against a real server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -50,7 +53,7 @@ class Fetch : public ::testing::Test {
     EXPECT_TRUE(tempArchives().empty()) << "a temporary archive was left";
   }
 
-  trellic::Status fetchMain(std::stop_token ctx = {}) {
+  trellic::fetchStatus fetchMain(std::stop_token ctx = {}) {
     return trellic::fetch(ctx, "owner/name", "main", dest.string());
   }
   void expectUnpacked() {
@@ -136,6 +139,10 @@ TEST_F(Fetch, ACancelDuringTheTransferEndsItAndRemovesTheTemporaryFile) {
     std::this_thread::sleep_for(5ms);
   }
   ASSERT_FALSE(tempArchives().empty()) << "the body never started";
+  // Named after this process, so that a later start can tell whether its owner still runs.
+  EXPECT_TRUE(tempArchives()[0].filename().string().starts_with("trellic-" +
+                                                                std::to_string(::getpid()) + "-"))
+      << tempArchives()[0];
   stop.request_stop();
   ASSERT_EQ(done.wait_for(60s), std::future_status::ready) << "the cancel did not end the transfer";
   auto st = done.get();
@@ -183,6 +190,231 @@ TEST_F(Fetch, ABodyThatIsNoArchiveFailsTheUnpack) {
   ASSERT_FALSE(st);
   EXPECT_NE(st.error().text().find("trellic-"), std::string::npos) << st.error().text();
   EXPECT_FALSE(fs::exists(dest));
+}
+
+// Bytes that deflate cannot shrink, so the archive is as large as its contents.
+std::string noise(size_t n) {
+  std::string s(n, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
+// Everything a download told, gathered across the downloading thread.
+struct Told {
+  std::mutex mu;
+  std::vector<trellic::http::transferProgress> transfer;
+  std::vector<std::pair<std::int64_t, std::int64_t>> unpack;
+
+  trellic::fetchWatch watch(std::chrono::milliseconds stall = std::chrono::minutes(2)) {
+    return {.transfer =
+                [this](const trellic::http::transferProgress& p) {
+                  std::lock_guard lock(mu);
+                  transfer.push_back(p);
+                },
+            .unpack =
+                [this](std::int64_t done, std::int64_t count) {
+                  std::lock_guard lock(mu);
+                  unpack.emplace_back(done, count);
+                },
+            .stall = stall};
+  }
+};
+
+// Serves `body` in pieces of `piece` bytes; before the piece that starts at `pauseAt` (when
+// given) the server waits `pause`. With `sized` the reply names its length, else it is chunked.
+void serveInPieces(HttpServer& srv, const std::string& body, size_t piece, bool sized,
+                   size_t pauseAt = std::string::npos, std::chrono::milliseconds pause = {}) {
+  srv.handle(archivePath, [&srv, &body, piece, sized, pauseAt, pause](const httplib::Request&,
+                                                                      httplib::Response& res) {
+    auto next = [&srv, &body, piece, sized, pauseAt, pause](size_t offset,
+                                                            httplib::DataSink& sink) {
+      if (offset == pauseAt && !srv.pause(pause)) return false;
+      if (!srv.pause(50ms)) return false;
+      const size_t n = std::min(piece, body.size() - offset);
+      if (!sink.write(body.data() + offset, n)) return false;
+      if (offset + n == body.size() && !sized) sink.done();
+      return true;
+    };
+    if (sized) {
+      res.set_content_provider(
+          body.size(), "application/zip",
+          [next](size_t offset, size_t, httplib::DataSink& sink) { return next(offset, sink); });
+    } else {
+      res.set_chunked_content_provider("application/zip", next);
+    }
+  });
+}
+
+TEST_F(Fetch, TellsTheBytesTheTotalAndTheFilesAsTheyCome) {
+  archive = zipBytes({
+      zipItem::dir("name-main/"),
+      zipItem::file("name-main/setup.sh", "#!/bin/sh\necho hi\n", 0755),
+      zipItem::dir("name-main/src/"),
+      zipItem::file("name-main/src/game.c", "int main(void) { return 0; }\n"),
+      zipItem::file("name-main/data.bin", noise(600'000)),
+      zipItem::link("name-main/current", "setup.sh"),
+  });
+  for (bool sized : {true, false}) {
+    SCOPED_TRACE(sized ? "with a length" : "chunked");
+    serveInPieces(srv, archive, 32 * 1024, sized);
+    Told told;
+    ASSERT_TRUE(trellic::fetch({}, "owner/name", "main", dest.string(), told.watch()));
+    expectUnpacked();
+
+    ASSERT_GE(told.transfer.size(), 2u) << "a transfer of about a second tells more than its end";
+    const std::int64_t whole = static_cast<std::int64_t>(archive.size());
+    std::int64_t before = 0;
+    for (const auto& p : told.transfer) {
+      EXPECT_GE(p.received, before);
+      EXPECT_LE(p.received, whole);
+      before = p.received;
+      // The length is known once the reply's head is in, and only when the server sent it.
+      if (sized && p.received > 0) {
+        EXPECT_EQ(p.total, whole);
+      } else if (!sized) {
+        EXPECT_EQ(p.total, -1);
+      }
+    }
+    EXPECT_LT(told.transfer.front().received, whole);
+    EXPECT_EQ(told.transfer.back().received, whole);
+    EXPECT_EQ(told.transfer.back().quiet, 0ms);
+
+    // Three files and a link; the folders do not count.
+    const std::vector<std::pair<std::int64_t, std::int64_t>> files{
+        {0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}};
+    EXPECT_EQ(told.unpack, files);
+  }
+}
+
+TEST_F(Fetch, TellsHowLongTheServerHasBeenSilent) {
+  const std::string& body = archive;
+  serveInPieces(srv, body, body.size() / 2 + 1, true, body.size() / 2 + 1, 2500ms);
+  Told told;
+  ASSERT_TRUE(trellic::fetch({}, "owner/name", "main", dest.string(), told.watch()));
+  expectUnpacked();
+  std::chrono::milliseconds longest{0};
+  for (const auto& p : told.transfer) {
+    longest = std::max(longest, p.quiet);
+    // While the server waits, half the body is in and nothing more.
+    if (p.quiet >= 1s) {
+      EXPECT_EQ(p.received, static_cast<std::int64_t>(body.size() / 2 + 1));
+    }
+  }
+  EXPECT_GE(longest, 1500ms);
+  EXPECT_EQ(told.transfer.back().quiet, 0ms);
+}
+
+// A server that sends half the archive and then nothing, until it closes.
+void serveHalfThenNothing(HttpServer& srv, const std::string& body) {
+  srv.handle(archivePath, [&srv, &body](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(body.size(), "application/zip",
+                             [&srv, &body](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) {
+                                 while (srv.pause(50ms)) {
+                                 }
+                                 return false;
+                               }
+                               return sink.write(body.data(), body.size() / 2);
+                             });
+  });
+}
+
+TEST_F(Fetch, ASilentServerEndsTheDownloadAfterTheStallLimit) {
+  serveHalfThenNothing(srv, archive);
+  Told told;
+  auto done = std::async(std::launch::async, [&] {
+    return trellic::fetch({}, "owner/name", "main", dest.string(), told.watch(1s));
+  });
+  ASSERT_EQ(done.wait_for(60s), std::future_status::ready) << "the stall never ended the download";
+  auto st = done.get();
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "downloading owner/name: the server sent no data for 1s");
+  EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST_F(Fetch, AServerThatNeverAnswersEndsAfterTheStallLimitToo) {
+  srv.handle(archivePath, [&](const httplib::Request&, httplib::Response&) {
+    while (srv.pause(50ms)) {
+    }
+  });
+  auto st = trellic::fetch({}, "owner/name", "main", dest.string(), Told().watch(1s));
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "GET " + srv.url(archivePath) + ": the server sent no data for 1s");
+}
+
+TEST_F(Fetch, ACancelEndsAStalledDownload) {
+  serveHalfThenNothing(srv, archive);
+  Told told;
+  std::stop_source stop;
+  auto done = std::async(std::launch::async, [&] {
+    return trellic::fetch(stop.get_token(), "owner/name", "main", dest.string(), told.watch());
+  });
+  // Wait until the server has gone silent and the download has said so.
+  auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (bool silent = false; !silent && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(20ms);
+    std::lock_guard lock(told.mu);
+    silent = !told.transfer.empty() && told.transfer.back().quiet >= 1s;
+  }
+  stop.request_stop();
+  ASSERT_EQ(done.wait_for(60s), std::future_status::ready) << "the cancel did not end the transfer";
+  auto st = done.get();
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "downloading owner/name: cancelled");
+}
+
+// An archive that holds a version-control folder must not turn the folder into a working copy,
+// which every later download would leave alone.
+TEST_F(Fetch, AnArchiveWithAGitFolderDoesNotSilenceLaterDownloads) {
+  archive = zipBytes({
+      zipItem::file("name-main/.git/HEAD", "ref: refs/heads/main\n"),
+      zipItem::file("name-main/setup.sh", "#!/bin/sh\necho hi\n", 0755),
+      zipItem::file("name-main/src/game.c", "int main(void) { return 0; }\n"),
+  });
+  srv.handle(archivePath, [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(archive, "application/zip");
+  });
+  ASSERT_TRUE(fetchMain());
+  EXPECT_FALSE(fs::exists(dest / ".git"));
+  ASSERT_TRUE(fetchMain());
+  EXPECT_EQ(srv.requests(archivePath), 2);
+  expectUnpacked();
+}
+
+// Whether a failure was the transfer's or the launcher's own side (the disk, the archive),
+// which no check of the internet connection mends.
+TEST_F(Fetch, FailuresTellTheTransferFromTheUnpacking) {
+  const std::string shared = testing_support::sharedDataZip(
+      zipBytes({zipItem::file("name-main/a00", std::string(1 << 20, 'z'))}), 20);
+  struct {
+    const char* what;
+    int status;
+    std::string body;
+    bool local;
+  } cases[] = {
+      {"refused", 404, "not here", false},
+      {"entries that overlap", 200, shared, true},
+      {"no archive", 200, "<html>a sign-in page</html>", true},
+  };
+  for (const auto& c : cases) {
+    srv.handle(archivePath, [&](const httplib::Request&, httplib::Response& res) {
+      res.status = c.status;
+      res.set_content(c.body, "application/zip");
+    });
+    trellic::fetchStatus st = fetchMain();
+    ASSERT_FALSE(st) << c.what;
+    EXPECT_EQ(st.local(), c.local) << c.what << ": " << st.error().text();
+  }
+  setEnv("TRELLIC_ARCHIVE_BASE", "http://127.0.0.1:9");
+  trellic::fetchStatus unreachable = fetchMain();
+  ASSERT_FALSE(unreachable);
+  EXPECT_FALSE(unreachable.local());
 }
 
 }  // namespace

@@ -203,4 +203,42 @@ TEST_F(CodeHost, GetReturnsTheBodyOrNamesTheStatus) {
   EXPECT_EQ(missing.error().text(), srv.url("/raw/none") + ": 404 Not Found");
 }
 
+// A reply read into memory is cut off past 4 MB: a server that sends 100 MB (or never stops)
+// neither fills the memory nor is waited for to the end.
+TEST_F(CodeHost, RepliesReadIntoMemoryStopAtFourMegabytes) {
+  auto sent = std::make_shared<std::atomic<std::size_t>>(0);
+  const std::string chunk(64 * 1024, '[');
+  auto endless = [sent, chunk](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(
+        100u << 20, "application/json",
+        [sent, chunk](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset >= (100u << 20)) return false;
+          *sent += chunk.size();
+          return sink.write(chunk.data(), chunk.size());
+        });
+  };
+  srv.handle("/raw/huge", endless);
+  auto body = trellic::get(srv.url("/raw/huge"));
+  ASSERT_FALSE(body);
+  EXPECT_EQ(body.error().text(), srv.url("/raw/huge") + ": the reply is larger than 4 MB");
+  EXPECT_LT(sent->load(), 50u << 20);
+
+  // The release check and the catalog's release lookup read release lists the same way.
+  srv.handle(listPath, endless);
+  EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), releaseLink{});
+  auto r = trellic::release("owner/name");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), srv.url("/api/repos/owner/name/releases?per_page=5") +
+                                  ": the reply is larger than 4 MB");
+
+  // Up to the cap a reply is whole.
+  const std::string most(4000000, 'm');
+  srv.handle("/raw/most", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(most, "text/plain");
+  });
+  auto whole = trellic::get(srv.url("/raw/most"));
+  ASSERT_TRUE(whole) << whole.error().text();
+  EXPECT_EQ(whole->size(), most.size());
+}
+
 }  // namespace

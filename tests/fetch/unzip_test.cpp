@@ -1,17 +1,25 @@
 // Unpacking archives made on the spot into temporary folders.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <set>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fetch/fetch.h"
+#include "platform/disk.h"
 #include "support/sandbox.h"
 #include "support/zip_fixture.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing_support::freshDir;
 using testing_support::makeZip;
 using testing_support::readFile;
@@ -194,6 +202,172 @@ TEST_F(Unzip, AFileWhereAFolderBelongsIsAnError) {
   auto st = unpack({zipItem::file("top/sub/x.txt", "x")});
   ASSERT_FALSE(st);
   EXPECT_EQ(readFile(dest / "sub"), "a file");
+}
+
+// ---- hostile archives ----------------------------------------------------------------------
+
+std::uintmax_t sizeOf(const fs::path& p) {
+  std::error_code ec;
+  const auto n = fs::file_size(p, ec);
+  return ec ? 0 : n;
+}
+
+// A small download that many entries read as one shared compressed stream would write many
+// times its size; such an archive is refused before anything of it is written.
+TEST_F(Unzip, RefusesEntriesThatShareTheirData) {
+  makeZip(archive, {zipItem::file("top/a00", std::string(1 << 20, 'z'))});
+  const std::string one = readFile(archive);
+  writeFile(archive, testing_support::sharedDataZip(one, 50));
+  ASSERT_LT(sizeOf(archive), 20000u);
+
+  auto st = trellic::unzip(archive.string(), dest.string());
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "the archive's entries overlap");
+  EXPECT_FALSE(fs::exists(dest));
+
+  // The same entry listed once unpacks.
+  writeFile(archive, testing_support::sharedDataZip(one, 1));
+  ASSERT_TRUE(trellic::unzip(archive.string(), dest.string()));
+  EXPECT_EQ(sizeOf(dest / "a00"), 1u << 20);
+}
+
+// An entry that declares 10 bytes gets 10 bytes at most, however much its data unpacks to.
+TEST_F(Unzip, AnEntryStopsAtItsDeclaredSize) {
+  makeZip(archive, {zipItem::file("top/small.txt", std::string(4 << 20, 'x'))});
+  writeFile(archive, testing_support::declaredSizeZip(readFile(archive), 10));
+
+  auto st = trellic::unzip(archive.string(), dest.string());
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(),
+            (dest / "small.txt").string() + ": more data than the archive declares (10 bytes)");
+  EXPECT_LE(sizeOf(dest / "small.txt"), 10u);
+}
+
+// The sizes the files declare are checked against the room left before anything is written.
+TEST_F(Unzip, RefusesAnArchiveLargerThanTheRoomLeft) {
+  makeZip(archive, {zipItem::file("top/a.bin", std::string(2000000, 'a')),
+                    zipItem::file("top/sub/b.bin", std::string(1000000, 'b')),
+                    zipItem::link("top/link", std::string(5000000, 'l')),
+                    zipItem::file("top/.git/objects/big", std::string(5000000, 'g'))});
+  std::string asked;
+  trellic::unpackLimits lim;
+  lim.room = [&](const std::string& at) -> trellic::Result<std::uint64_t> {
+    asked = at;
+    return std::uint64_t{1200000};
+  };
+  auto st = trellic::unzip(archive.string(), dest.string(), lim);
+  ASSERT_FALSE(st);
+  // Links and version-control files are never written, so they need no room.
+  EXPECT_EQ(st.error().text(), dest.string() + ": the archive needs 3.0 MB, 1.2 MB are free");
+  EXPECT_EQ(asked, dest.string());
+  EXPECT_FALSE(fs::exists(dest));
+
+  lim.room = [](const std::string&) -> trellic::Result<std::uint64_t> { return 3000000; };
+  EXPECT_TRUE(trellic::unzip(archive.string(), dest.string(), lim));
+  // A system that can't tell leaves the check to the writes.
+  fs::remove_all(dest);
+  lim.room = [](const std::string&) -> trellic::Result<std::uint64_t> {
+    return trellic::Error("statvfs: no answer");
+  };
+  EXPECT_TRUE(trellic::unzip(archive.string(), dest.string(), lim));
+}
+
+TEST(DiskSizes, ReadAsTheMessagesShowThem) {
+  struct {
+    std::uint64_t bytes;
+    const char* text;
+  } cases[] = {{0, "0 bytes"},         {999, "999 bytes"},    {1000, "1.0 KB"},
+               {1234567, "1.2 MB"},    {999960, "1.0 MB"},    {5000000000, "5.0 GB"},
+               {1200000000, "1.2 GB"}, {64000000, "64.0 MB"}, {3 * 1000000000000ull, "3.0 TB"}};
+  for (const auto& c : cases) EXPECT_EQ(trellic::sizeText(c.bytes), c.text) << c.bytes;
+  auto here = trellic::freeSpace(freshDir("free").string());
+  ASSERT_TRUE(here) << here.error().text();
+  EXPECT_GT(*here, 0u);
+  // A folder that does not exist yet is measured where it will be made.
+  auto later = trellic::freeSpace((freshDir("free") / "not" / "yet").string());
+  ASSERT_TRUE(later) << later.error().text();
+}
+
+// A small file system of its own, where the test may make one (root, and mounts allowed).
+class SmallDisk : public Unzip {
+ protected:
+  void SetUp() override {
+    Unzip::SetUp();
+    disk = base / "small";
+    fs::create_directories(disk);
+    if (::geteuid() != 0 || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8m") != 0) {
+      GTEST_SKIP() << "no tmpfs can be mounted here; the injected room above covers the check";
+    }
+    mounted = true;
+    dest = disk / "root" / "dest";
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(disk.c_str(), MNT_DETACH);
+  }
+  fs::path disk;
+  bool mounted = false;
+};
+
+// A 64 MB entry in an archive of a few hundred kilobytes, bound for a disk of 8 MB.
+TEST_F(SmallDisk, RefusesAnArchiveThatDoesNotFit) {
+  testing_support::makeZerosZip(archive, "top/huge.bin", 64000000);
+  ASSERT_LT(sizeOf(archive), 1000000u);
+  auto free = trellic::freeSpace(disk.string());
+  ASSERT_TRUE(free);
+  auto st = trellic::unzip(archive.string(), dest.string());
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), dest.string() + ": the archive needs 64.0 MB, " +
+                                   trellic::sizeText(*free) + " are free");
+  EXPECT_EQ(tree(disk), std::set<std::string>{});
+}
+
+// A source archive never carries a version-control folder: such entries are skipped, in any
+// letter case and with the trailing dots and blanks that case-insensitive systems drop.
+TEST_F(Unzip, SkipsVersionControlFolders) {
+  ASSERT_TRUE(unpack({
+      zipItem::dir("top/.git/"),
+      zipItem::file("top/.git/HEAD", "ref: refs/heads/main\n"),
+      zipItem::file("top/.git", "gitdir: elsewhere\n"),
+      zipItem::file("top/sub/.git/config", "[core]\n"),
+      zipItem::file("top/.GIT/x", "x"),
+      zipItem::file("top/.git./y", "y"),
+      zipItem::file("top/.git /z", "z"),
+      zipItem::file("top/.gitignore", "build/\n"),
+      zipItem::file("top/a.git/kept", "kept"),
+      zipItem::file("top/sub/file.txt", "file"),
+  }));
+  EXPECT_EQ(tree(dest),
+            (std::set<std::string>{".gitignore", "a.git/", "a.git/kept", "sub/", "sub/file.txt"}));
+}
+
+// A stop ends the unpack within one block of data: what is written stays far below the entry.
+TEST_F(Unzip, AStopEndsTheUnpackWithinABlock) {
+  constexpr std::uint64_t size = 256ull << 20;
+  testing_support::makeZerosZip(archive, "top/big.bin", size);
+
+  std::stop_source before;
+  before.request_stop();
+  auto st = trellic::unzip(archive.string(), dest.string(), {.stop = before.get_token()});
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "cancelled");
+  EXPECT_EQ(sizeOf(dest / "big.bin"), 0u);
+
+  std::stop_source stop;
+  auto running = std::async(std::launch::async, [&] {
+    return trellic::unzip(archive.string(), dest.string(), {.stop = stop.get_token()});
+  });
+  while (sizeOf(dest / "big.bin") < (1u << 20) &&
+         running.wait_for(1ms) == std::future_status::timeout) {
+  }
+  stop.request_stop();
+  st = running.get();
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "cancelled");
+  const std::uintmax_t written = sizeOf(dest / "big.bin");
+  EXPECT_LT(written, size);
+  // Nothing more is written once it has returned.
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(sizeOf(dest / "big.bin"), written);
 }
 
 }  // namespace

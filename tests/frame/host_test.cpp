@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "host/attention.h"
 #include "host/input.h"
 #include "host/scale.h"
 #include "support/sandbox.h"
+#include "x11_probe.h"
 
 extern char** environ;
 
@@ -51,6 +53,40 @@ TEST(Input, APressReleasedWithinTheTickStillCounts) {
   EXPECT_EQ(first.px, 120);
   EXPECT_EQ(first.py, 80);
   EXPECT_FALSE(c.take().pressed);  // the next tick has no new press
+}
+
+// At a few frames a second a click and a move of the pointer arrive in one tick: the click
+// acts where the button went down, and the pointer is where it went next from the next tick.
+TEST(Input, AClickActsWhereTheButtonWentDown) {
+  inputCollector c;
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.x = 110;
+  m.motion.y = 70;
+  c.event(m);
+  c.event(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 120, 80));
+  m.motion.x = 600;
+  m.motion.y = 400;
+  c.event(m);
+  c.event(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 600, 400));
+  c.event(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 640, 420));
+  const input press = c.take();
+  EXPECT_TRUE(press.pressed);
+  EXPECT_EQ(press.px, 120);
+  EXPECT_EQ(press.py, 80);
+  const input next = c.take();
+  EXPECT_FALSE(next.pressed);
+  EXPECT_EQ(next.px, 640);
+  EXPECT_EQ(next.py, 420);
+
+  // Leaving the window after the press moves the pointer away only from the next tick on.
+  c.event(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 50, 60));
+  SDL_Event leave{};
+  leave.type = SDL_WINDOWEVENT;
+  leave.window.event = SDL_WINDOWEVENT_LEAVE;
+  c.event(leave);
+  EXPECT_EQ(c.take().px, 50);
+  EXPECT_LT(c.take().px, 0);
 }
 
 TEST(Input, OnlyTheLeftButtonPresses) {
@@ -102,6 +138,70 @@ TEST(Input, QuitAndWindowCloseAreCloseRequests) {
     c.event(e);
     EXPECT_TRUE(c.take().closeRequested);
   }
+}
+
+SDL_Event keyDown(SDL_Keycode k, Uint16 mod = KMOD_NONE, bool repeat = false) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = k;
+  e.key.keysym.mod = mod;
+  e.key.repeat = repeat ? 1 : 0;
+  return e;
+}
+
+SDL_Event typed(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+  return e;
+}
+
+TEST(Input, KeysAndTypedTextInTheirOrderForOneTick) {
+  inputCollector c;
+  c.event(keyDown(SDLK_TAB));
+  c.event(keyDown(SDLK_TAB, KMOD_LSHIFT));
+  c.event(keyDown(SDLK_KP_ENTER));
+  c.event(keyDown(SDLK_SPACE, KMOD_NONE, true));
+  c.event(typed(" "));
+  c.event(keyDown(SDLK_a));  // letters come as typed text
+  c.event(typed("Gr\xC3\xA9"));
+  c.event(keyDown(SDLK_TAB, KMOD_LALT));  // the desktop's shortcuts are not the screens'
+  c.event(keyDown(SDLK_END, KMOD_RCTRL));
+  c.event(keyDown(SDLK_F5));
+  for (SDL_Keycode k : {SDLK_ESCAPE, SDLK_RETURN, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT,
+                        SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_HOME, SDLK_END}) {
+    c.event(keyDown(k));
+  }
+  const input in = c.take();
+  struct want {
+    key k;
+    bool shift = false, repeat = false;
+    std::string text{};
+  };
+  const std::vector<want> all{{key::tab},
+                              {key::tab, true},
+                              {key::enter},
+                              {key::space, false, true},
+                              {key::text, false, false, " "},
+                              {key::text, false, false, "Gr\xC3\xA9"},
+                              {key::escape},
+                              {key::enter},
+                              {key::up},
+                              {key::down},
+                              {key::left},
+                              {key::right},
+                              {key::pageUp},
+                              {key::pageDown},
+                              {key::home},
+                              {key::end}};
+  ASSERT_EQ(in.keys.size(), all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(in.keys[i].k, all[i].k) << i;
+    EXPECT_EQ(in.keys[i].shift, all[i].shift) << i;
+    EXPECT_EQ(in.keys[i].repeat, all[i].repeat) << i;
+    EXPECT_EQ(in.keys[i].text, all[i].text) << i;
+  }
+  EXPECT_TRUE(c.take().keys.empty());  // the next tick starts with none
 }
 
 TEST(Scale, FromTheXftDpiResource) {
@@ -203,6 +303,122 @@ TEST(Window, NoDisplayIsAClearFatalError) {
   EXPECT_NE(testing_support::readFile(run.errPath).find("no display to open the window on"),
             std::string::npos)
       << testing_support::readFile(run.errPath);
+}
+
+// An X server of its own for one test: Xvfb on a display number it picks itself.
+struct Xvfb {
+  pid_t pid = -1;
+  std::string display;  // ":<n>", empty when it did not start
+
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args{"Xvfb", "-displayfd",  fd,          "-screen",
+                                  "0",    "1024x768x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const bool started = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (!started) {
+      pid = -1;
+      close(fds[0]);
+      return;
+    }
+    // Xvfb writes its display number once it is ready for clients.
+    std::string number;
+    char ch;
+    while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    close(fds[0]);
+    if (!number.empty()) display = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+};
+
+// The window's side of the attention test: what a window manager sees of the urgency hint at
+// each step, as "before=0 asked=1 once=1 again=0", or "error: ..." when a step fails.
+std::string attentionSteps(const std::string& display) {
+  testing_support::setEnv("DISPLAY", display.c_str());
+  testing_support::setEnv("SDL_VIDEODRIVER", "x11");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("error: ") + SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("t", 0, 0, 200, 100, SDL_WINDOW_SHOWN);
+  if (!window) return std::string("error: ") + SDL_GetError();
+  const unsigned long xw = testing_support::x11Window(window);
+  if (xw == 0) return "error: no X window";
+  // The user turns to another program: the window loses the focus.
+  if (!testing_support::takeFocusAway(display)) return "error: no display";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    SDL_PumpEvents();
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) break;
+    if (std::chrono::steady_clock::now() > deadline) return "error: the window kept the focus";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto seen = [&] { return testing_support::urgentHint(display, xw) ? "1" : "0"; };
+
+  // What the window asks reaches the server with the next tick's events.
+  App app;
+  auto tick = [&] {
+    askAttention(app, window);
+    SDL_PumpEvents();
+  };
+  tick();
+  std::string steps = std::string("before=") + seen();
+  app.attention = true;
+  tick();
+  steps += std::string(" asked=") + seen() + " once=" + (app.attention ? "0" : "1");
+  // Once the hint is gone, it stays gone until another build ends unseen.
+  SDL_FlashWindow(window, SDL_FLASH_CANCEL);
+  SDL_PumpEvents();
+  if (testing_support::urgentHint(display, xw)) return "error: the hint did not go";
+  tick();
+  steps += std::string(" again=") + seen();
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return steps;
+}
+
+TEST(Window, AnUnseenEndAsksTheWindowManagerForAttentionOnce) {
+  Xvfb x;
+  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+  // The window runs in a child that ends with _exit: SDL's start-up on X11 leaves allocations
+  // of the D-Bus library that nothing frees, which a leak checker would lay at this test's door.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string steps = attentionSteps(x.display);
+    (void)!write(fds[1], steps.data(), steps.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string steps;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+    steps.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Nothing asked, nothing shown; asked, the hint is on and the request used up; asked no more
+  // after that, it stays off.
+  EXPECT_EQ(steps, "before=0 asked=1 once=1 again=0");
 }
 
 }  // namespace

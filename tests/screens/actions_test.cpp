@@ -65,7 +65,9 @@ TEST_F(Actions, StartScreenHandsTheGetLinkToTheDesktopAndAsksForBothFolders) {
   f.app->m.Game.Get = "https://example.org/get grelt";
   f.draw();
   press("Where to get it…");
-  EXPECT_EQ(f.services->opened(), std::vector<std::string>{"https://example.org/get grelt"});
+  EXPECT_TRUE(eventually([&] {
+    return f.services->opened() == std::vector<std::string>{"https://example.org/get grelt"};
+  }));
 
   const std::string game = gameFolder("game");
   f.services->answerFolder(game);
@@ -119,7 +121,7 @@ TEST_F(Actions, DoneScreenPlaysOpensAndMakesShortcutsThroughTheServices) {
   EXPECT_EQ(f.app->msg, "Could not make the shortcuts: disk full");
 
   press("Open the build folder");
-  EXPECT_EQ(f.services->opened(), std::vector<std::string>{folder});
+  EXPECT_TRUE(eventually([&] { return f.services->opened() == std::vector<std::string>{folder}; }));
   EXPECT_EQ(f.app->scr, scrDone);
 }
 
@@ -127,11 +129,14 @@ TEST_F(Actions, FailScreenOpensTheLogOnlyWhenThereIsOne) {
   f.app->scr = scrFail;
   f.draw();
   press("Open the log");
+  // Nothing was started that could still arrive.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(f.services->opened().empty());
   f.app->logPath = "/logs/grelt-trellic.log";
   f.draw();
   press("Open the log");
-  EXPECT_EQ(f.services->opened(), std::vector<std::string>{"/logs/grelt-trellic.log"});
+  EXPECT_TRUE(eventually(
+      [&] { return f.services->opened() == std::vector<std::string>{"/logs/grelt-trellic.log"}; }));
 }
 
 TEST_F(Actions, TheReleaseCheckAsksTheServicesAndItsButtonOpensThePage) {
@@ -147,7 +152,9 @@ TEST_F(Actions, TheReleaseCheckAsksTheServicesAndItsButtonOpensThePage) {
   // No action was queued: the record's news alone brings the button on the next tick.
   ASSERT_TRUE(f.tick());
   press("v0.2.0 is out: download");
-  EXPECT_EQ(f.services->opened(), std::vector<std::string>{"https://example.org/releases/v0.2.0"});
+  EXPECT_TRUE(eventually([&] {
+    return f.services->opened() == std::vector<std::string>{"https://example.org/releases/v0.2.0"};
+  }));
 }
 
 TEST_F(Actions, NoReleaseIsLookedUpWhenTheCheckShouldNotRun) {

@@ -49,6 +49,28 @@ void Frame::pointAt(double x, double y) {
   draw();
 }
 
+void Frame::press(trellic::key k, bool shift, bool repeat) {
+  app->in.keys = {{.k = k, .shift = shift, .repeat = repeat, .text = {}}};
+  app->Update();
+  app->in.keys.clear();
+  draw();
+}
+
+void Frame::type(const std::string& text) {
+  app->in.keys = {{.k = trellic::key::text, .shift = false, .repeat = false, .text = text}};
+  app->Update();
+  app->in.keys.clear();
+  draw();
+}
+
+std::vector<drawCmd> Frame::rings() const {
+  std::vector<drawCmd> out;
+  for (const drawCmd& op : ops) {
+    if (op.k == drawCmd::Ring) out.push_back(op);
+  }
+  return out;
+}
+
 std::vector<drawCmd> Frame::find(drawCmd::kind k, const std::string& s) const {
   std::vector<drawCmd> out;
   for (const drawCmd& op : ops) {

@@ -35,6 +35,12 @@ struct Frame {
   // One tick as the window host runs it: Update with the current input, then a Draw when
   // Update asks for one. Returns whether it drew.
   bool tick();
+  // One key in the next Update, then a fresh Draw.
+  void press(trellic::key k, bool shift = false, bool repeat = false);
+  // Typed text in the next Update, then a fresh Draw.
+  void type(const std::string& text);
+  // The focus rings of the last Draw.
+  std::vector<trellic::drawCmd> rings() const;
 
   // The calls of one kind whose text is `s`, in drawing order.
   std::vector<trellic::drawCmd> find(trellic::drawCmd::kind k, const std::string& s) const;

@@ -66,7 +66,7 @@ TEST(FailLayout, PanelTopFollowsTheReasonLines) {
 }
 
 TEST(FailLayout, TailKeepsTheTwelveNewestNonBlankLinesInOrder) {
-  std::vector<std::string> lines;
+  outputLines lines;
   for (int i = 0; i < 20; ++i) {
     lines.push_back("line " + std::to_string(i) + "   ");
     lines.push_back(i % 2 ? "" : " \t ");
@@ -76,9 +76,10 @@ TEST(FailLayout, TailKeepsTheTwelveNewestNonBlankLinesInOrder) {
   ASSERT_EQ(tail.size(), 12u);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(tail[i], "line " + std::to_string(i + 8));
 
-  EXPECT_EQ(logTail({"", "  indented  ", "tab\t", ""}),
-            (std::vector<std::string>{"  indented", "tab\t"}));
-  EXPECT_TRUE(logTail({"", "   ", "\t"}).empty());
+  const outputLines spaced = {"", "  indented  ", "tab\t", ""};
+  EXPECT_EQ(logTail(spaced), (std::vector<std::string_view>{"  indented", "tab\t"}));
+  const outputLines blank = {"", "   ", "\t"};
+  EXPECT_TRUE(logTail(blank).empty());
 }
 
 TEST(DoneLabels, PlayLabelAndRebuildLabel) {
@@ -164,4 +165,75 @@ TEST(ShotSamples, OutputHasTheShapeOfASetupRun) {
   EXPECT_EQ(fail[2], "  Python: py -3");
   EXPECT_EQ(fail[5], "");
   EXPECT_EQ(fail[6], "Setup stopped: " + sampleReason());
+}
+
+TEST(WorkText, DownloadFiguresFollowTheStepText) {
+  using namespace std::chrono_literals;
+  const std::string getting = "Getting the trellic's source";
+  fetchFigures f{.repo = "plenwick/grelt-trellic", .n = 1, .of = 2};
+  struct tc {
+    std::int64_t got, total;
+    double rate;
+    std::chrono::milliseconds quiet;
+    std::int64_t files, fileCount;
+    const char* want;
+  };
+  const std::vector<tc> cases = {
+      {0, -1, 0, 0ms, 0, 0, "plenwick/grelt-trellic (1 of 2)"},
+      {12'400'000, 31'000'000, 3'100'000, 400ms, 0, 0,
+       "plenwick/grelt-trellic (1 of 2), 12.4 of 31.0 MB, 3.1 MB/s"},
+      {12'400'000, 31'000'000, 0, 400ms, 0, 0, "plenwick/grelt-trellic (1 of 2), 12.4 of 31.0 MB"},
+      {12'400'000, -1, 3'100'000, 0ms, 0, 0, "plenwick/grelt-trellic (1 of 2), 12.4 MB, 3.1 MB/s"},
+      {40'000, 900'000, 850'000, 0ms, 0, 0,
+       "plenwick/grelt-trellic (1 of 2), 40.0 of 900.0 kB, 850.0 kB/s"},
+      {512, -1, 300, 0ms, 0, 0, "plenwick/grelt-trellic (1 of 2), 512 bytes, 300 bytes/s"},
+      {1'500'000'000, 2'000'000'000, 0, 0ms, 0, 0,
+       "plenwick/grelt-trellic (1 of 2), 1.50 of 2.00 GB"},
+      // A silent server: the silence in place of the rate, once it has lasted.
+      {12'400'000, 31'000'000, 800'000, 9'999ms, 0, 0,
+       "plenwick/grelt-trellic (1 of 2), 12.4 of 31.0 MB, 800.0 kB/s"},
+      {12'400'000, 31'000'000, 800'000, 40'400ms, 0, 0,
+       "plenwick/grelt-trellic (1 of 2), 12.4 of 31.0 MB, no data for 40s"},
+      {0, -1, 0, 75s, 0, 0, "plenwick/grelt-trellic (1 of 2), no data for 1m15s"},
+      // Unpacking: the files, not the bytes.
+      {31'000'000, 31'000'000, 3'100'000, 0ms, 120, 431,
+       "plenwick/grelt-trellic (1 of 2), unpacking 120 of 431 files"},
+  };
+  for (const auto& c : cases) {
+    f.got = c.got;
+    f.total = c.total;
+    f.rate = c.rate;
+    f.quiet = c.quiet;
+    f.files = c.files;
+    f.fileCount = c.fileCount;
+    EXPECT_EQ(fetchLine(f), c.want);
+    EXPECT_EQ(workStepLine(0, 0, getting, f), getting + ": " + c.want);
+  }
+  // No download, or a setup step known: the step line as before.
+  EXPECT_EQ(workStepLine(0, 0, getting, fetchFigures{}), getting);
+  EXPECT_EQ(workStepLine(4, 11, "x", f), "Step 4 of 11:  x");
+}
+
+TEST(WorkText, ASilentSetupIsSaidToBeStillRunning) {
+  using namespace std::chrono_literals;
+  const std::string usual = "12m34s so far. The first build is long; you can leave it running.";
+  EXPECT_EQ(elapsedLine(754s, std::nullopt), usual);
+  EXPECT_EQ(elapsedLine(754s, 19s), usual);
+  EXPECT_EQ(elapsedLine(754s, 20s), "12m34s so far. No output for 20s; the step is still running.");
+  EXPECT_EQ(elapsedLine(754s, 125s),
+            "12m34s so far. No output for 2m5s; the step is still running.");
+}
+
+TEST(WorkText, ThePaneScrolledBackKeepsItsLinesAsTheOutputGrows) {
+  // Following the newest: the last 14.
+  EXPECT_EQ(detailRowFrom(100, 0, std::nullopt), 86u);
+  EXPECT_EQ(detailRowFrom(5, 0, std::nullopt), 0u);
+  // Scrolled back to line 40 of the run: it stays the top row while lines are added...
+  EXPECT_EQ(detailRowFrom(100, 0, 40), 40u);
+  EXPECT_EQ(detailRowFrom(5000, 0, 40), 40u);
+  // ...and while old ones are dropped, until the top row itself is gone.
+  EXPECT_EQ(detailRowFrom(5000, 30, 40), 10u);
+  EXPECT_EQ(detailRowFrom(5000, 60, 40), 0u);
+  // Never past the newest rows.
+  EXPECT_EQ(detailRowFrom(50, 0, 45), 36u);
 }

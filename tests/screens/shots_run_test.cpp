@@ -36,13 +36,17 @@ struct Picture {
   }
 };
 
-TEST(ShotsRun, TheLauncherWritesSevenPicturesHeadlessAndExits) {
+TEST(ShotsRun, TheLauncherWritesEightPicturesHeadlessAndExits) {
   ASSERT_STREQ(std::getenv("SDL_VIDEODRIVER"), "dummy");
   const fs::path out = testing_support::freshDir("shots") / "pictures";
-  const auto run = testing_support::runProgram({TRELLIC_LAUNCHER_EXE, "-shots", out.string()});
+  const fs::path tmp = testing_support::freshDir("tmp");
+  const auto run = testing_support::runProgram({TRELLIC_LAUNCHER_EXE, "-shots", out.string()},
+                                               {"TMPDIR=" + tmp.string()});
   ASSERT_EQ(run.status, 0) << run.err;
+  // The fake game folder it staged is gone with it.
+  EXPECT_TRUE(fs::is_empty(tmp));
 
-  for (int n = 0; n < 7; ++n) {
+  for (int n = 0; n < 8; ++n) {
     const fs::path p = out / ("screen-" + std::to_string(n) + ".png");
     ASSERT_TRUE(fs::exists(p)) << p;
     Picture pic(p);
@@ -53,7 +57,7 @@ TEST(ShotsRun, TheLauncherWritesSevenPicturesHeadlessAndExits) {
     EXPECT_EQ(pic.rgbAt(450, 94), 0xAA0000u) << p;  // the game's accent stripe
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::owner_write, fs::perms::owner_write);
   }
-  EXPECT_FALSE(fs::exists(out / "screen-7.png"));
+  EXPECT_FALSE(fs::exists(out / "screen-8.png"));
 
   Picture found(out / "screen-0.png"), lost(out / "screen-1.png");
   EXPECT_EQ(found.rgbAt(62, 167), 0x4CC38Au);  // the game was found in the fake Steam folder

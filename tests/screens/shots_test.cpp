@@ -18,8 +18,8 @@ namespace {
 
 // What one run of the screenshot mode did, tick by tick, as the window host would drive it.
 struct ShotRun {
-  std::int64_t endTick = 0;                 // the Update that returned the termination signal
-  std::vector<std::int64_t> quitTicks;      // ticks after which `quitting` was set
+  std::int64_t endTick = 0;                // the Update that returned the termination signal
+  std::vector<std::int64_t> quitTicks;     // ticks after which `quitting` was set
   std::vector<std::vector<drawCmd>> saved;  // what was drawn in each tick that saved a picture
 };
 
@@ -75,25 +75,40 @@ struct ShotMode : ::testing::Test {
   }
 };
 
-TEST_F(ShotMode, SevenScenesOnePictureEachThenTheLoopEnds) {
-  const ShotRun run = drive(f);
+// The download scene that follows the screens.
+void expectDownloadScene(const std::vector<drawCmd>& ops) {
+  EXPECT_TRUE(drew(ops, drawCmd::Text, "Building your trellic"));
+  EXPECT_TRUE(drew(ops, drawCmd::Text,
+                   "Getting the trellic's source: plenwick/grelt-trellic (1 of 2), 12.4 of 31.0 "
+                   "MB, 3.1 MB/s"));
+  EXPECT_TRUE(
+      drew(ops, drawCmd::Text, "4s so far. The first build is long; you can leave it running."));
+  EXPECT_TRUE(drew(ops, drawCmd::Button, "Show details"));
+}
 
-  EXPECT_EQ(run.quitTicks.front(), 57);
-  EXPECT_EQ(run.endTick, 58);
-  ASSERT_EQ(run.saved.size(), 7u);
-  EXPECT_EQ(f.app->shotN, 7);
-  for (int n = 0; n < 7; ++n) {
-    EXPECT_EQ(pictureSize(out / shotFile(n)), std::make_pair(900, 580)) << n;
-  }
-  EXPECT_FALSE(fs::exists(out / shotFile(7)));
-  EXPECT_EQ(fs::status(out).permissions() & fs::perms::owner_all, fs::perms::owner_all);
-
-  // Scene 0 found the game in the fake Steam folder made from the first alternatives.
+TEST_F(ShotMode, SevenScenesAndTheDownloadOnePictureEachThenTheLoopEnds) {
+  // Tick 1 stages scene 0 in the fake Steam folder made from the first alternatives.
+  f.app->Update();
   EXPECT_TRUE(fs::is_regular_file(fake / "GRELT.EXE"));
   EXPECT_FALSE(fs::exists(fake / "GRELT.COM"));
   EXPECT_TRUE(fs::is_regular_file(fake / "game.DAT"));
   EXPECT_TRUE(fs::is_regular_file(fake / "GRxx.CFG"));
+  f.draw();
+  const ShotRun run = drive(f);
+
+  EXPECT_EQ(run.quitTicks.front(), 65);
+  EXPECT_EQ(run.endTick, 66);
+  ASSERT_EQ(run.saved.size(), 8u);
+  EXPECT_EQ(f.app->shotN, 8);
+  for (int n = 0; n < 8; ++n) {
+    EXPECT_EQ(pictureSize(out / shotFile(n)), std::make_pair(900, 580)) << n;
+  }
+  EXPECT_FALSE(fs::exists(out / shotFile(8)));
+  EXPECT_EQ(fs::status(out).permissions() & fs::perms::owner_all, fs::perms::owner_all);
+
+  // Scene 0 found the game there; the staged folder is gone once the run has ended.
   EXPECT_TRUE(drew(run.saved[0], drawCmd::Text, "Found in your Steam library"));
+  EXPECT_FALSE(fs::exists(fs::path(tempDir()) / "SteamLibrary"));
   EXPECT_TRUE(drew(run.saved[0], drawCmd::Button, "Choose what to build"));
   EXPECT_TRUE(drew(run.saved[1], drawCmd::Text, "Grelt was not found yet"));
   EXPECT_TRUE(drew(run.saved[2], drawCmd::Text, "Step 4 of 11:  " + sampleStepText()));
@@ -114,16 +129,19 @@ TEST_F(ShotMode, SevenScenesOnePictureEachThenTheLoopEnds) {
   EXPECT_EQ(f.app->st.Picked, (std::vector<std::string>{"c0", "c4"}));
   EXPECT_TRUE(drew(run.saved[6], drawCmd::Button, "Build 2"));
   EXPECT_TRUE(drew(run.saved[6], drawCmd::Button, "Select all"));
+
+  expectDownloadScene(run.saved[7]);
 }
 
-TEST_F(ShotMode, WithoutChoicesSixPictures) {
+TEST_F(ShotMode, WithoutChoicesSixPicturesAndTheDownload) {
   f.app->m.Choices.clear();
   const ShotRun run = drive(f);
-  EXPECT_EQ(run.quitTicks.front(), 49);
-  EXPECT_EQ(run.endTick, 50);
-  EXPECT_EQ(run.saved.size(), 6u);
-  EXPECT_TRUE(fs::exists(out / shotFile(5)));
-  EXPECT_FALSE(fs::exists(out / shotFile(6)));
+  EXPECT_EQ(run.quitTicks.front(), 57);
+  EXPECT_EQ(run.endTick, 58);
+  ASSERT_EQ(run.saved.size(), 7u);
+  EXPECT_TRUE(fs::exists(out / shotFile(6)));
+  EXPECT_FALSE(fs::exists(out / shotFile(7)));
+  expectDownloadScene(run.saved[6]);
 }
 
 TEST_F(ShotMode, ThePickerIsPicturedOnceAsItStands) {
@@ -142,8 +160,28 @@ TEST_F(ShotMode, AnUnwritableFolderUsesUpTheNumbersAndStillEnds) {
   testing_support::writeFile(blocker, "not a folder");
   f.app->shots = pathText(blocker / "shots");
   const ShotRun run = drive(f);
-  EXPECT_EQ(run.endTick, 58);
-  EXPECT_EQ(f.app->shotN, 7);
+  EXPECT_EQ(run.endTick, 66);
+  EXPECT_EQ(f.app->shotN, 8);
+}
+
+TEST_F(ShotMode, RemovesOnlyWhatItMadeInTheTemporaryFolder) {
+  // Another program's Steam library is already there, with a file of its own.
+  const fs::path library = fs::path(tempDir()) / "SteamLibrary";
+  testing_support::writeFile(library / "steamapps" / "libraryfolder.vdf", "keep");
+  testing_support::writeFile(fake / "GRxx.CFG", "keep too");
+  drive(f);
+  EXPECT_EQ(testing_support::readFile(library / "steamapps" / "libraryfolder.vdf"), "keep");
+  EXPECT_EQ(testing_support::readFile(fake / "GRxx.CFG"), "keep too");
+  EXPECT_FALSE(fs::exists(fake / "GRELT.EXE"));
+  EXPECT_FALSE(fs::exists(fake / "game.DAT"));
+}
+
+TEST_F(ShotMode, AWindowClosedDuringTheFirstSceneStillRemovesIt) {
+  f.app->Update();
+  ASSERT_TRUE(fs::is_directory(fake));
+  f.app->in.closeRequested = true;
+  EXPECT_EQ(f.app->Update(), loop::terminate);
+  EXPECT_FALSE(fs::exists(fs::path(tempDir()) / "SteamLibrary"));
 }
 
 TEST_F(ShotMode, StagesOnlyOnItsTicks) {

@@ -149,3 +149,104 @@ TEST_F(WorkScreen, CancelIsAlwaysOffered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkScreen, ADownloadShowsItsFiguresOnTheStepLineAndTheBarKeepsItsRule) {
+  f.app->fetching = {.repo = "plenwick/grelt-trellic",
+                     .n = 1,
+                     .of = 2,
+                     .got = 12'400'000,
+                     .total = 31'000'000,
+                     .rate = 3'100'000};
+  f.draw();
+  const auto line = f.one(drawCmd::Text,
+                          "Getting the trellic's source: plenwick/grelt-trellic (1 of 2), 12.4 of "
+                          "31.0 MB, 3.1 MB/s");
+  EXPECT_EQ(line.x, 36);
+  EXPECT_EQ(line.y, 162);
+  EXPECT_EQ(line.c, ink);
+  const auto b = bar();
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_NEAR(b[1].w, 16.56, 1e-9);
+
+  // A server gone silent: the silence in place of the rate.
+  f.app->fetching.quiet = std::chrono::seconds(40);
+  f.draw();
+  f.one(drawCmd::Text,
+        "Getting the trellic's source: plenwick/grelt-trellic (1 of 2), 12.4 of 31.0 MB, no data "
+        "for 40s");
+}
+
+TEST_F(WorkScreen, ASilentSetupIsSaidToBeStillRunningUntilItPrints) {
+  f.app->start = std::chrono::system_clock::now() - std::chrono::seconds(754);
+  f.app->lastOutput = std::chrono::steady_clock::now() - std::chrono::seconds(65);
+  f.draw();
+  const auto t =
+      f.one(drawCmd::Text, "12m34s so far. No output for 1m5s; the step is still running.");
+  EXPECT_EQ(t.x, 36);
+  EXPECT_EQ(t.y, 222);
+  EXPECT_EQ(t.c, dim);
+
+  f.app->out("a line\n", nullptr);  // the setup prints
+  f.draw();
+  f.one(drawCmd::Text, "12m34s so far. The first build is long; you can leave it running.");
+}
+
+// The numbers of the output lines shown in the pane, top row first.
+std::vector<int> shownRows(const Frame& f) {
+  std::vector<int> rows;
+  for (const auto& op : f.ops) {
+    if (op.k == drawCmd::Text && op.font == 2 && op.s.starts_with("out "))
+      rows.push_back(std::stoi(op.s.substr(4)));
+  }
+  return rows;
+}
+
+std::vector<int> range(int from, int to) {
+  std::vector<int> r;
+  for (int i = from; i <= to; ++i) r.push_back(i);
+  return r;
+}
+
+TEST_F(WorkScreen, WheelAndPageKeysScrollTheDetailsBackThroughTheKeptLines) {
+  f.app->lines.clear();
+  for (int i = 0; i < 100; ++i) f.app->lines.push_back("out " + std::to_string(i));
+  f.app->lines.push_back("");  // the line in progress
+  f.app->details = true;
+  f.draw();
+  EXPECT_EQ(shownRows(f), range(87, 99));
+
+  f.app->in.wheelY = 1;  // one notch up: three lines back
+  f.app->Update();
+  f.app->in.wheelY = 0;
+  f.draw();
+  EXPECT_EQ(shownRows(f), range(84, 97));
+
+  f.press(key::pageUp);
+  EXPECT_EQ(shownRows(f), range(71, 84));
+
+  // New output does not move what is being read...
+  f.app->out("out 100\n", nullptr);
+  f.draw();
+  EXPECT_EQ(shownRows(f), range(71, 84));
+
+  // ...down to the newest, where the pane follows the output again.
+  f.press(key::pageDown);
+  f.press(key::pageDown);
+  EXPECT_FALSE(f.app->detailTop);
+  f.app->out("out 101\n", nullptr);
+  f.draw();
+  EXPECT_EQ(shownRows(f), range(89, 101));  // and the empty line in progress
+
+  for (int i = 0; i < 20; ++i) f.press(key::pageUp);
+  EXPECT_EQ(shownRows(f), range(0, 13));
+
+  // With the pane hidden the keys and the wheel leave it alone.
+  f.app->details = false;
+  f.app->detailTop.reset();
+  f.press(key::pageUp);
+  EXPECT_FALSE(f.app->detailTop);
+}
+
+}  // namespace

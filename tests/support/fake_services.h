@@ -12,13 +12,15 @@ namespace testing_support {
 
 class FakeServices final : public trellic::services {
  public:
-  void open(const std::string& path) override {
+  trellic::Status open(const std::string& path) override {
     std::lock_guard lock(mu_);
     opened_.push_back(path);
+    return openResult_;
   }
-  std::string pickFolder(const std::string& title) override {
+  std::string pickFolder(const std::string& title, const std::string& start) override {
     std::lock_guard lock(mu_);
     titles_.push_back(title);
+    starts_.push_back(start);
     return folder_;
   }
   trellic::Status play(const std::string& p) override {
@@ -41,6 +43,7 @@ class FakeServices final : public trellic::services {
 
   // --- answers ---
   void answerFolder(const std::string& p) { set(folder_, p); }
+  void answerOpen(trellic::Status s) { set(openResult_, std::move(s)); }
   void answerPlay(trellic::Status s) { set(playResult_, std::move(s)); }
   void answerShortcuts(trellic::Status s) { set(shortcutResult_, std::move(s)); }
   void answerRelease(trellic::releaseLink r) { set(release_, std::move(r)); }
@@ -48,6 +51,8 @@ class FakeServices final : public trellic::services {
   // --- what was asked, in order ---
   std::vector<std::string> opened() { return get(opened_); }
   std::vector<std::string> dialogTitles() { return get(titles_); }
+  // The folder each dialog opened at.
+  std::vector<std::string> dialogStarts() { return get(starts_); }
   std::vector<std::string> played() { return get(played_); }
   std::vector<std::string> shortcutProjects() { return get(shortcutProjects_); }
   std::vector<std::string> shortcutLaunchers() { return get(shortcutLaunchers_); }
@@ -67,9 +72,9 @@ class FakeServices final : public trellic::services {
   }
 
   std::mutex mu_;
-  std::vector<std::string> opened_, titles_, played_, shortcutProjects_, shortcutLaunchers_, asked_;
+  std::vector<std::string> opened_, titles_, starts_, played_, shortcutProjects_, shortcutLaunchers_, asked_;
   std::string folder_;
-  trellic::Status playResult_, shortcutResult_;
+  trellic::Status openResult_, playResult_, shortcutResult_;
   trellic::releaseLink release_;
 };
 

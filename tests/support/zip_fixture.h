@@ -9,6 +9,7 @@
 //
 // Names are stored exactly as given, so fixtures may hold names that no well-behaved archiver
 // would write ("top/../../evil"). Errors throw, which fails the running test.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,5 +37,19 @@ void makeZip(const std::filesystem::path& path, const std::vector<zipItem>& item
 
 // The bytes of such an archive.
 std::string zipBytes(const std::vector<zipItem>& items);
+
+// Writes an archive at `path` with the folder "top/" and one deflated entry `name` holding
+// `size` zero bytes, read from a sparse file, so a large entry costs no memory to make.
+void makeZerosZip(const std::filesystem::path& path, const std::string& name, std::uint64_t size);
+
+// Hostile forms made from the bytes of an archive that holds a single entry (no folder entry,
+// no comment):
+//
+// The entry listed `copies` times in the directory, every copy pointing at the one stored
+// data; the copies are named after the entry with its last two characters replaced by 00, 01,
+// and so on ("top/a00" gives "top/a00", "top/a01", ...).
+std::string sharedDataZip(const std::string& single, int copies);
+// The entry with its uncompressed size declared as `size` in both of its headers.
+std::string declaredSizeZip(const std::string& single, std::uint32_t size);
 
 }  // namespace testing_support

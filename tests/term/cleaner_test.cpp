@@ -58,6 +58,12 @@ const std::vector<Case>& cases() {
        "a\x1b]0;x\x1b[5Cy\x07"
        "b",
        "ab"},
+      {"a cursor-forward of 0 inside a move to a line start", "a\x1b[5\x1b[0C;1Hb", "a\nb"},
+      {"a move to a line start inside a window title",
+       "a\x1b]0;x\x1b[3;1Hy\x07"
+       "b",
+       "ab"},
+      {"a CR inside a window title, then an LF", "a\r\x1b]0;x\r\x07\nb", "a\nb"},
       {"UTF-8 text", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80!",
        "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80!"},
       {"a redrawn screen",
@@ -112,6 +118,16 @@ TEST(Cleaner, HoldsBackOnlyWhatTheNextChunkMayComplete) {
       {"plain text", {"hello, world 123"}, {"hello, world 123", ""}},
       {"title split between its ESC and backslash", {"a\x1b]0;t\x1b", "\\b"}, {"a", "b", ""}},
       {"CR and a cursor sequence, LF next", {"a\r\x1b[?25h", "\nb"}, {"a", "\nb", ""}},
+      {"an ESC that no sequence can follow any more is text", {"a\x1b\x1b[5;"}, {"a\x1b", ""}},
+      {"a title waits while what follows may still become a line feed",
+       {"a\x1b]0;x\x1b[5\x1b",
+        "[0C;1H\x07"
+        "b"},
+       {"a", "b", ""}},
+      {"a control sequence that can no longer end but looks unfinished waits",
+       {"a\x1b[ 1", "2x"},
+       {"a", "\x1b[ 12x", ""}},
+      {"and is dropped when the stream ends", {"a\x1b[ 1"}, {"a", ""}},
   };
   for (const auto& s : steps) {
     term::Cleaner c;
@@ -136,8 +152,14 @@ TEST(Cleaner, PassesAnUnfinishedSequenceOf256BytesOrMoreThrough) {
   EXPECT_EQ(d.Clean("\x07z"), "z");
 }
 
+// The length of the part of `s` that a fresh Cleaner gives out at once.
+std::size_t unfinished(const std::string& s) {
+  term::Cleaner c;
+  c.Clean(s);
+  return s.size() - c.Held();
+}
+
 TEST(Cleaner, UnfinishedFollowsTheHoldBackRules) {
-  using term::detail::unfinished;
   EXPECT_EQ(unfinished("ab\x1b[12"), 2u);
   EXPECT_EQ(unfinished("ab\x1b[12m"), 7u);
   EXPECT_EQ(unfinished("ab\x1b("), 2u);
@@ -151,6 +173,32 @@ TEST(Cleaner, UnfinishedFollowsTheHoldBackRules) {
   EXPECT_EQ(unfinished("ab\xed\xa0"), 4u);  // a surrogate half
   EXPECT_EQ(unfinished("\x80\x80\x80\x80"), 4u);
   EXPECT_EQ(unfinished(""), 0u);
+}
+
+TEST(Cleaner, GivesTheSameResultForEverySplitOfArbitraryBytes) {
+  const std::string alphabet =
+      "\x1b\x1b\x1b\x1b\x1b[[[[]];;;0000123456789\x07\r\r\r\n\n(*C1HHHmK?`=\\ a\x80\xc3\xa9\xe2\xff"s;
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<std::size_t> length(0, 60);
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    for (std::size_t n = length(rng); n > 0; --n) s += alphabet[pick(rng)];
+    const std::string whole = stream({s});
+    std::vector<std::string> bytes;
+    for (char b : s) bytes.emplace_back(1, b);
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at < s.size();) {
+      std::size_t len = std::min<std::size_t>(rng() % 7 + 1, s.size() - at);
+      parts.push_back(s.substr(at, len));
+      at += len;
+    }
+    if (stream(bytes) != whole || stream(parts) != whole) {
+      ADD_FAILURE() << "input " << visible(s) << "\n whole " << visible(whole) << "\n bytes "
+                    << visible(stream(bytes)) << "\n parts " << visible(stream(parts));
+      break;
+    }
+  }
 }
 
 TEST(Cleaner, StreamsRealisticOutputLikeTheWholeTextInRandomChunks) {

@@ -314,6 +314,70 @@ TEST(Proc, ABackgroundProcessHoldingTheTerminalNeitherHangsTheReaderNorIsKilledA
   EXPECT_TRUE(goneWithin(background, 60s));
 }
 
+// Processes that leave the child's process group (a job of `set -m`, a `setpgid` child) or its
+// session (`setsid`, also after their parent has ended) are part of its tree all the same.
+TEST(Proc, KillEndsDescendantsThatLeftTheGroupOrTheSession) {
+  const std::string script = R"(
+setsid sleep 301 & echo "own-session $!"
+( setsid sleep 302 & echo "orphan $!" )
+set -m; sleep 303 & echo "own-group $!"; set +m
+perl -e 'setpgrp(0, 0); exec "sleep", "304"' & echo "setpgid $!"
+( ( setsid sh -c 'sleep 305 & echo "deep $!"; wait' ) & )
+echo ready; wait
+)";
+  auto p = start(freshDir(), "bash", {"-c", script});
+  ASSERT_TRUE(p);
+  const std::string out = readUntil(*p, {"ready", "deep "});
+  std::vector<pid_t> escaped;
+  for (const char* word : {"own-session", "orphan", "own-group", "setpgid", "deep"}) {
+    auto pid = numbersAfter(out, word);
+    ASSERT_EQ(pid.size(), 1u) << word << ": " << visible(out);
+    escaped.push_back(pid[0]);
+  }
+  for (pid_t pid : escaped) ASSERT_FALSE(gone(pid)) << pid;
+  // Each has left the child's group by now, or does so in a moment (perl runs first).
+  auto until = std::chrono::steady_clock::now() + 60s;
+  for (pid_t pid : escaped) {
+    while (::getpgid(pid) == p->Pid && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NE(::getpgid(pid), p->Pid) << pid;
+  }
+
+  p->Kill();
+  readToEnd(*p);
+  EXPECT_EQ(p->Wait(), 128 + SIGKILL);
+  for (pid_t pid : escaped) {
+    EXPECT_TRUE(goneWithin(pid, 60s)) << pid;
+    if (!gone(pid)) ::kill(pid, SIGKILL);
+  }
+}
+
+// What the child leaves running when it ends on its own stays, also when it had adopted it.
+TEST(Proc, WhatTheChildLeavesWhenItEndsOnItsOwnStays) {
+  auto p = start(freshDir(), "bash", {"-c", R"(
+( setsid sleep 306 & echo "adopted $!" )
+setsid sleep 307 & echo "direct $!"
+sleep 0.2; exit 0
+)"});
+  ASSERT_TRUE(p);
+  const std::string out = readToEnd(*p);
+  EXPECT_EQ(p->Wait(), 0);
+  std::vector<pid_t> left;
+  for (const char* word : {"adopted", "direct"}) {
+    auto pid = numbersAfter(out, word);
+    ASSERT_EQ(pid.size(), 1u) << word << ": " << visible(out);
+    left.push_back(pid[0]);
+  }
+  p->Kill();
+  std::this_thread::sleep_for(200ms);  // gives a wrongly sent signal time to land
+  for (pid_t pid : left) {
+    EXPECT_FALSE(gone(pid)) << pid;
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(goneWithin(pid, 60s));
+  }
+}
+
 // ---- Cmd ---------------------------------------------------------------------------------
 
 TEST(Command, PassesEveryArgumentAsItsOwnWord) {

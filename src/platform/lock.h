@@ -1,0 +1,36 @@
+#pragma once
+// An exclusive lock that other processes see: held through a file, released by the system when
+// the owner closes it or ends in any way (a crash and kill -9 included).
+#include <cstdint>
+#include <string>
+
+#include "core/result.h"
+
+namespace trellic {
+
+class fileLock {
+ public:
+  // Creates `path` when missing and takes its lock without waiting. The result holds the lock,
+  // or holds nothing (`held()` false) when another process (or another open of the file in
+  // this one) has it. An error when the file cannot be opened. The file is not inherited by
+  // the programs the launcher starts.
+  static Result<fileLock> take(const std::string& path);
+
+  fileLock() = default;
+  fileLock(fileLock&& o) noexcept;
+  fileLock& operator=(fileLock&& o) noexcept;
+  fileLock(const fileLock&) = delete;
+  fileLock& operator=(const fileLock&) = delete;
+  ~fileLock() { release(); }
+
+  bool held() const { return handle_ != kNone; }
+  // Lets go of the lock now; the file stays for the next taker.
+  void release();
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  explicit fileLock(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_ = kNone;  // a descriptor, or a Windows handle
+};
+
+}  // namespace trellic

@@ -1,0 +1,38 @@
+#include "x11_probe.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace testing_support {
+
+unsigned long x11Window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+bool urgentHint(const std::string& display, unsigned long w) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  bool on = false;
+  if (XWMHints* h = XGetWMHints(d, w)) {
+    on = (h->flags & XUrgencyHint) != 0;
+    XFree(h);
+  }
+  XCloseDisplay(d);
+  return on;
+}
+
+bool takeFocusAway(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XSetInputFocus(d, None, RevertToNone, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
+}  // namespace testing_support
