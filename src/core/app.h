@@ -227,7 +227,7 @@ class App {
   // Window state the host applies after each Update (the core never calls the window library).
   std::string title;        // UI: the window title
   bool handCursor = false;  // UI: show the pointing hand
-  bool attention = false;  // UI: ask once for the user's attention (a build ended unseen)
+  bool attention = false;   // UI: ask once for the user's attention (a build ended unseen)
   input in;                 // UI: this tick's input, set by the host before Update
   // What the actions do outside the window (open, folder dialog, play, shortcuts, release
   // lookup): the desktop's own in the program, fakes in tests. Set before the first Update.

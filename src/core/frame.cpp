@@ -230,7 +230,8 @@ void App::record(drawList& dst) {
     if (!newTag.empty()) {
       const std::string label = newTag + " is out: download";
       const double w = width(label, 15, 0) + 32;
-      button(dst, 864 - w, 50, w, 30, label, false, true, [this, url = newURL] { openOrTell(url); });
+      button(dst, 864 - w, 50, w, 30, label, false, true,
+             [this, url = newURL] { openOrTell(url); });
     }
     if (games && scr != scrPick && scr != scrWork)
       button(dst, 734, 50, 130, 30, "All games", false, true, [this] { toPicker(); });

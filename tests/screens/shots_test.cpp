@@ -18,8 +18,8 @@ namespace {
 
 // What one run of the screenshot mode did, tick by tick, as the window host would drive it.
 struct ShotRun {
-  std::int64_t endTick = 0;                // the Update that returned the termination signal
-  std::vector<std::int64_t> quitTicks;     // ticks after which `quitting` was set
+  std::int64_t endTick = 0;                 // the Update that returned the termination signal
+  std::vector<std::int64_t> quitTicks;      // ticks after which `quitting` was set
   std::vector<std::vector<drawCmd>> saved;  // what was drawn in each tick that saved a picture
 };
 

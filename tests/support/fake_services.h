@@ -72,7 +72,8 @@ class FakeServices final : public trellic::services {
   }
 
   std::mutex mu_;
-  std::vector<std::string> opened_, titles_, starts_, played_, shortcutProjects_, shortcutLaunchers_, asked_;
+  std::vector<std::string> opened_, titles_, starts_, played_, shortcutProjects_,
+      shortcutLaunchers_, asked_;
   std::string folder_;
   trellic::Status openResult_, playResult_, shortcutResult_;
   trellic::releaseLink release_;
