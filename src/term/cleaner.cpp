@@ -83,6 +83,25 @@ std::uint32_t stopsIn(std::uint64_t w) {
   return p;
 }
 
+// A flag in the high bit of every byte of `w` outside 0x30 to 0x3F, a control sequence's
+// parameter bytes.
+std::uint64_t nonParameters(std::uint64_t w) {
+  constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7fu;
+  const std::uint64_t x = (w & (ones * 0xf0)) ^ (ones * 0x30);
+  return (((x & lows) + lows) | x) & ~lows;
+}
+
+// A flag in the high bit of every byte of `w` that is no digit.
+std::uint64_t nonDigits(std::uint64_t w) {
+  const std::uint64_t aboveNine = ((w & (ones * 0x0f)) + ones * 0x06) & (ones * 0x10);
+  return nonParameters(w) | aboveNine << 3;
+}
+
+// The flags of the first `n` bytes of a word, n below 8.
+std::uint64_t firstBytes(std::uint64_t flags, std::size_t n) {
+  return flags & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
 std::string_view blanks(std::size_t n) {
   static const std::string all(detail::maxBlanks, ' ');
   return std::string_view(all).substr(0, std::min(n, detail::maxBlanks));
@@ -368,8 +387,10 @@ class Machine {
 
   // --- Writing the cleaned text. ---
 
-  void room(std::size_t n) {
-    if (static_cast<std::size_t>(cap - w) >= n) return;
+  [[gnu::always_inline]] void room(std::size_t n) {
+    if (static_cast<std::size_t>(cap - w) < n) grow(n);
+  }
+  [[gnu::noinline]] void grow(std::size_t n) {
     const std::size_t used = static_cast<std::size_t>(w - out.data());
     out.resize(std::max(out.size() * 2, used + n + 64));
     w = out.data() + used;
@@ -494,6 +515,11 @@ class Machine {
   // The sequence at `esc`, read where it lies in the chunk; returns where reading goes on. One
   // that the chunk ends inside, or that an ESC interrupts, stays open.
   [[gnu::always_inline]] const char* sequence(const char* esc) {
+    if constexpr (wordWise) {
+      if (esc[1] == '[' && end - esc >= 18) {
+        if (const char* r = control(esc)) return r;
+      }
+    }
     Reading q;
     const char* r = esc + 1;
     const Step step = read(q, r, end);
@@ -513,6 +539,64 @@ class Machine {
       push(q, esc);
     }
     return r;
+  }
+
+  // A control sequence that lies whole in the chunk after ESC "[" at `esc`, read a word at a
+  // time: what read() decides, without a branch for every byte. Returns where reading goes on,
+  // or nullptr for one that read() has to take: one that the chunk or an ESC cuts off, one with
+  // intermediate bytes or no final byte, a long cursor-forward or move, one that a waiting CR
+  // meets.
+  [[gnu::always_inline]] const char* control(const char* esc) {
+    const char* const params = esc + 2;
+    const std::uint64_t first = load(params);
+    std::size_t n = static_cast<std::size_t>(std::countr_zero(nonParameters(first)) / 8);
+    if (n == 8) {
+      n += static_cast<std::size_t>(std::countr_zero(nonParameters(load(params + 8))) / 8);
+      if (n == 16) return nullptr;
+    }
+    const char* const last = params + n;
+    const unsigned char f = static_cast<unsigned char>(*last);
+    if (!isFinal(f) || (n >= 8 && (f == 'C' || f == 'H'))) return nullptr;
+    const Made made = madeBy(first, n, f);
+    if (s.cr && made.size > 0) return nullptr;
+    room(detail::maxBlanks + 8);
+    std::memcpy(w, &made.fill, 8);
+    if (made.size > 8) std::memset(w, ' ', made.size);
+    w += made.size;
+    return last + 1;
+  }
+
+  // What a complete control sequence with `n` parameter bytes, the first eight in `params`, and
+  // the final byte `f` becomes: `size` bytes of `fill`, blanks for a cursor-forward, a line
+  // feed for a move to a line start, nothing for any other.
+  struct Made {
+    std::uint64_t fill;
+    std::size_t size;
+  };
+  static Made madeBy(std::uint64_t params, std::size_t n, unsigned char f) {
+    n = std::min<std::size_t>(n, 7);  // a longer one is neither, as its final byte tells
+    const std::uint64_t notDigits = nonDigits(params);
+    const bool forward = f == 'C' && firstBytes(notDigits, n) == 0;
+    const std::size_t count = n == 0 ? 1 : std::min(digitsValue(params, n), detail::maxBlanks);
+    // ";1" after at least one digit.
+    const std::size_t m = n >= 3 ? n - 2 : 0;
+    const bool semiOne = ((params >> (8 * m)) & 0xffff) == 0x313b;
+    const bool lineStart = f == 'H' && n >= 3 && semiOne && firstBytes(notDigits, m) == 0;
+    return {ones * static_cast<unsigned char>(lineStart ? LF : ' '),
+            forward ? count : static_cast<std::size_t>(lineStart)};
+  }
+
+  // The value of the `n` digits (0 to 7) at the start of `w`, the first one the highest: the
+  // digits are lined up as eight with leading zeros and paired up three times. Bytes that are
+  // no digits give a value that nobody uses.
+  static std::size_t digitsValue(std::uint64_t w, std::size_t n) {
+    std::uint64_t v = ((w - ones * '0') << (8 * (7 - n))) << 8;
+    v = v * 10 + (v >> 8);
+    constexpr std::uint64_t pairs = 0x000000ff000000ffu;
+    v = (((v & pairs) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & pairs) * (1 + (10000ull << 32)))) >>
+        32;
+    return static_cast<std::size_t>(v);
   }
 
   // --- Sequences inside sequences, and sequences across chunks. ---
