@@ -61,10 +61,15 @@ std::uint64_t matches(std::uint64_t w, std::uint64_t a, std::uint64_t b) {
   return ((xa - ones) & ~xa & highs) | ((xb - ones) & ~xb & highs);
 }
 
-// One bit for each of the eight bytes of `w` that is ESC or CR, the first byte lowest.
+// One bit for each of the eight bytes of `w` that may be ESC or CR, the first byte lowest. ESC and
+// CR differ in the bits of 0x16, so the bytes that equal ESC but for those bits are flagged:
+// besides ESC and CR only six rare control bytes, tab among them, with fewer operations than
+// two exact comparisons.
 std::uint32_t stopsIn(std::uint64_t w) {
-  const std::uint64_t flags =
-      matches(w, ones * static_cast<unsigned char>(ESC), ones * static_cast<unsigned char>(CR));
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  constexpr unsigned char differ = ESC ^ CR;
+  const std::uint64_t x = (w ^ (ones * static_cast<unsigned char>(ESC))) & ~(ones * differ);
+  const std::uint64_t flags = (x - ones) & ~x & highs;
   // Gathers the high bits of the eight bytes into one byte.
   return static_cast<std::uint32_t>(((flags >> 7) * 0x0102040810204080u) >> 56);
 }
@@ -490,6 +495,9 @@ class Machine {
             std::memcpy(o, p, static_cast<std::size_t>(stop - p));
             o += stop - p;
             p = stop;
+          } else if (*p != ESC && *p != CR) {
+            *o++ = *p++;  // a byte that stopsIn() may take for a stop
+            continue;
           }
         }
       }
