@@ -524,7 +524,7 @@ class Machine {
   // that the chunk ends inside, or that an ESC interrupts, stays open.
   [[gnu::always_inline]] const char* sequence(const char* esc) {
     if constexpr (wordWise) {
-      if (esc[1] == '[' && end - esc >= 18) {
+      if (end - esc >= 18 && esc[1] == '[') {
         if (const char* r = control(esc)) return r;
       }
     }
