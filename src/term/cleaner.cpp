@@ -584,14 +584,15 @@ class Machine {
   static Made madeBy(std::uint64_t params, std::size_t n, unsigned char f) {
     n = std::min<std::size_t>(n, 7);  // a longer one is neither, as its final byte tells
     const std::uint64_t notDigits = nonDigits(params);
-    const bool forward = f == 'C' && firstBytes(notDigits, n) == 0;
-    const std::size_t count = n == 0 ? 1 : std::min(digitsValue(params, n), detail::maxBlanks);
+    if (f == 'C' && firstBytes(notDigits, n) == 0) {
+      // No digits at all give one blank.
+      return {ones * ' ', n == 0 ? 1 : std::min(digitsValue(params, n), detail::maxBlanks)};
+    }
     // ";1" after at least one digit.
     const std::size_t m = n >= 3 ? n - 2 : 0;
     const bool semiOne = ((params >> (8 * m)) & 0xffff) == 0x313b;
     const bool lineStart = f == 'H' && n >= 3 && semiOne && firstBytes(notDigits, m) == 0;
-    return {ones * static_cast<unsigned char>(lineStart ? LF : ' '),
-            forward ? count : static_cast<std::size_t>(lineStart)};
+    return {ones * static_cast<unsigned char>(LF), static_cast<std::size_t>(lineStart)};
   }
 
   // The value of the `n` digits (0 to 7) at the start of `w`, the first one the highest: the
