@@ -563,7 +563,9 @@ class Machine {
       if (n == 16) return nullptr;
     }
     const char* const last = params + n;
-    const unsigned char f = static_cast<unsigned char>(*last);
+    // Taken from the word where it is there, which is quicker than reading it again.
+    const unsigned char f =
+        n < 8 ? static_cast<unsigned char>(first >> (8 * n)) : static_cast<unsigned char>(*last);
     if (!isFinal(f) || (n >= 8 && (f == 'C' || f == 'H'))) return nullptr;
     const Made made = madeBy(first, n, f);
     if (s.cr && made.size > 0) return nullptr;
