@@ -482,11 +482,11 @@ class Machine {
         if (e - p >= 32) {
           // Most stretches of text between two sequences are short: 32 bytes are copied and
           // those before the first ESC or CR kept. A longer stretch goes on with memchr.
-          std::uint64_t word[4];
-          std::memcpy(word, p, 32);
-          std::memcpy(o, word, 32);
-          const std::uint32_t hits = stopsIn(word[0]) | stopsIn(word[1]) << 8 |
-                                     stopsIn(word[2]) << 16 | stopsIn(word[3]) << 24;
+          // The words are read straight from the text, not from a copy of it, which would cost
+          // a store and a load before the scan could start.
+          const std::uint32_t hits = stopsIn(load(p)) | stopsIn(load(p + 8)) << 8 |
+                                     stopsIn(load(p + 16)) << 16 | stopsIn(load(p + 24)) << 24;
+          std::memcpy(o, p, 32);
           const int n = hits ? std::countr_zero(hits) : 32;
           p += n;
           o += n;
