@@ -528,6 +528,11 @@ class Machine {
         if (const char* r = control(esc)) return r;
       }
     }
+    if (end - esc >= 2 && esc[1] == ']') {
+      // A window title that a BEL ends within the chunk.
+      const char* const bel = findEither(esc + 2, end, BEL, ESC);
+      if (bel < end && *bel == BEL) return bel + 1;
+    }
     Reading q;
     const char* r = esc + 1;
     const Step step = read(q, r, end);
