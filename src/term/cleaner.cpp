@@ -61,10 +61,15 @@ std::uint64_t matches(std::uint64_t w, std::uint64_t a, std::uint64_t b) {
   return ((xa - ones) & ~xa & highs) | ((xb - ones) & ~xb & highs);
 }
 
-// One bit for each of the eight bytes of `w` that is ESC or CR, the first byte lowest.
+// One bit for each of the eight bytes of `w` that may be ESC or CR, the first byte lowest. ESC and
+// CR differ in the bits of 0x16, so the bytes that equal ESC but for those bits are flagged:
+// besides ESC and CR only six rare control bytes, tab among them, with fewer operations than
+// two exact comparisons.
 std::uint32_t stopsIn(std::uint64_t w) {
-  const std::uint64_t flags =
-      matches(w, ones * static_cast<unsigned char>(ESC), ones * static_cast<unsigned char>(CR));
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  constexpr unsigned char differ = ESC ^ CR;
+  const std::uint64_t x = (w ^ (ones * static_cast<unsigned char>(ESC))) & ~(ones * differ);
+  const std::uint64_t flags = (x - ones) & ~x & highs;
   // Gathers the high bits of the eight bytes into one byte.
   return static_cast<std::uint32_t>(((flags >> 7) * 0x0102040810204080u) >> 56);
 }
@@ -81,6 +86,25 @@ std::uint32_t stopsIn(std::uint64_t w) {
   }
   while (p < end && *p != a && *p != b) ++p;
   return p;
+}
+
+// A flag in the high bit of every byte of `w` outside 0x30 to 0x3F, a control sequence's
+// parameter bytes.
+std::uint64_t nonParameters(std::uint64_t w) {
+  constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7fu;
+  const std::uint64_t x = (w & (ones * 0xf0)) ^ (ones * 0x30);
+  return (((x & lows) + lows) | x) & ~lows;
+}
+
+// A flag in the high bit of every byte of `w` that is no digit.
+std::uint64_t nonDigits(std::uint64_t w) {
+  const std::uint64_t aboveNine = ((w & (ones * 0x0f)) + ones * 0x06) & (ones * 0x10);
+  return nonParameters(w) | aboveNine << 3;
+}
+
+// The flags of the first `n` bytes of a word, n below 8.
+std::uint64_t firstBytes(std::uint64_t flags, std::size_t n) {
+  return flags & ((std::uint64_t{1} << (8 * n)) - 1);
 }
 
 std::string_view blanks(std::size_t n) {
@@ -368,8 +392,10 @@ class Machine {
 
   // --- Writing the cleaned text. ---
 
-  void room(std::size_t n) {
-    if (static_cast<std::size_t>(cap - w) >= n) return;
+  [[gnu::always_inline]] void room(std::size_t n) {
+    if (static_cast<std::size_t>(cap - w) < n) grow(n);
+  }
+  [[gnu::noinline]] void grow(std::size_t n) {
     const std::size_t used = static_cast<std::size_t>(w - out.data());
     out.resize(std::max(out.size() * 2, used + n + 64));
     w = out.data() + used;
@@ -456,11 +482,11 @@ class Machine {
         if (e - p >= 32) {
           // Most stretches of text between two sequences are short: 32 bytes are copied and
           // those before the first ESC or CR kept. A longer stretch goes on with memchr.
-          std::uint64_t word[4];
-          std::memcpy(word, p, 32);
-          std::memcpy(o, word, 32);
-          const std::uint32_t hits = stopsIn(word[0]) | stopsIn(word[1]) << 8 |
-                                     stopsIn(word[2]) << 16 | stopsIn(word[3]) << 24;
+          // The words are read straight from the text, not from a copy of it, which would cost
+          // a store and a load before the scan could start.
+          const std::uint32_t hits = stopsIn(load(p)) | stopsIn(load(p + 8)) << 8 |
+                                     stopsIn(load(p + 16)) << 16 | stopsIn(load(p + 24)) << 24;
+          std::memcpy(o, p, 32);
           const int n = hits ? std::countr_zero(hits) : 32;
           p += n;
           o += n;
@@ -469,6 +495,9 @@ class Machine {
             std::memcpy(o, p, static_cast<std::size_t>(stop - p));
             o += stop - p;
             p = stop;
+          } else if (*p != ESC && *p != CR) {
+            *o++ = *p++;  // a byte that stopsIn() may take for a stop
+            continue;
           }
         }
       }
@@ -494,6 +523,16 @@ class Machine {
   // The sequence at `esc`, read where it lies in the chunk; returns where reading goes on. One
   // that the chunk ends inside, or that an ESC interrupts, stays open.
   [[gnu::always_inline]] const char* sequence(const char* esc) {
+    if constexpr (wordWise) {
+      if (end - esc >= 18 && esc[1] == '[') {
+        if (const char* r = control(esc)) return r;
+      }
+    }
+    if (end - esc >= 2 && esc[1] == ']') {
+      // A window title that a BEL ends within the chunk.
+      const char* const bel = findEither(esc + 2, end, BEL, ESC);
+      if (bel < end && *bel == BEL) return bel + 1;
+    }
     Reading q;
     const char* r = esc + 1;
     const Step step = read(q, r, end);
@@ -513,6 +552,67 @@ class Machine {
       push(q, esc);
     }
     return r;
+  }
+
+  // A control sequence that lies whole in the chunk after ESC "[" at `esc`, read a word at a
+  // time: what read() decides, without a branch for every byte. Returns where reading goes on,
+  // or nullptr for one that read() has to take: one that the chunk or an ESC cuts off, one with
+  // intermediate bytes or no final byte, a long cursor-forward or move, one that a waiting CR
+  // meets.
+  [[gnu::always_inline]] const char* control(const char* esc) {
+    const char* const params = esc + 2;
+    const std::uint64_t first = load(params);
+    std::size_t n = static_cast<std::size_t>(std::countr_zero(nonParameters(first)) / 8);
+    if (n == 8) {
+      n += static_cast<std::size_t>(std::countr_zero(nonParameters(load(params + 8))) / 8);
+      if (n == 16) return nullptr;
+    }
+    const char* const last = params + n;
+    // Taken from the word where it is there, which is quicker than reading it again.
+    const unsigned char f =
+        n < 8 ? static_cast<unsigned char>(first >> (8 * n)) : static_cast<unsigned char>(*last);
+    if (!isFinal(f) || (n >= 8 && (f == 'C' || f == 'H'))) return nullptr;
+    const Made made = madeBy(first, n, f);
+    if (s.cr && made.size > 0) return nullptr;
+    room(detail::maxBlanks + 8);
+    std::memcpy(w, &made.fill, 8);
+    if (made.size > 8) std::memset(w, ' ', made.size);
+    w += made.size;
+    return last + 1;
+  }
+
+  // What a complete control sequence with `n` parameter bytes, the first eight in `params`, and
+  // the final byte `f` becomes: `size` bytes of `fill`, blanks for a cursor-forward, a line
+  // feed for a move to a line start, nothing for any other.
+  struct Made {
+    std::uint64_t fill;
+    std::size_t size;
+  };
+  static Made madeBy(std::uint64_t params, std::size_t n, unsigned char f) {
+    n = std::min<std::size_t>(n, 7);  // a longer one is neither, as its final byte tells
+    const std::uint64_t notDigits = nonDigits(params);
+    if (f == 'C' && firstBytes(notDigits, n) == 0) {
+      // No digits at all give one blank.
+      return {ones * ' ', n == 0 ? 1 : std::min(digitsValue(params, n), detail::maxBlanks)};
+    }
+    // ";1" after at least one digit.
+    const std::size_t m = n >= 3 ? n - 2 : 0;
+    const bool semiOne = ((params >> (8 * m)) & 0xffff) == 0x313b;
+    const bool lineStart = f == 'H' && n >= 3 && semiOne && firstBytes(notDigits, m) == 0;
+    return {ones * static_cast<unsigned char>(LF), static_cast<std::size_t>(lineStart)};
+  }
+
+  // The value of the `n` digits (0 to 7) at the start of `w`, the first one the highest: the
+  // digits are lined up as eight with leading zeros and paired up three times. Bytes that are
+  // no digits give a value that nobody uses.
+  static std::size_t digitsValue(std::uint64_t w, std::size_t n) {
+    std::uint64_t v = ((w - ones * '0') << (8 * (7 - n))) << 8;
+    v = v * 10 + (v >> 8);
+    constexpr std::uint64_t pairs = 0x000000ff000000ffu;
+    v = (((v & pairs) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & pairs) * (1 + (10000ull << 32)))) >>
+        32;
+    return static_cast<std::size_t>(v);
   }
 
   // --- Sequences inside sequences, and sequences across chunks. ---

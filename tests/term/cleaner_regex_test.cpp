@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "term/cleaner.h"
 #include "term/passes_re2.h"
@@ -29,6 +30,34 @@ TEST(Clean, MatchesTheFourRegularExpressionPassesOnRandomBytes) {
       ++failures;
       ADD_FAILURE() << "input " << visible(s) << "\n want " << visible(want) << "\n  got "
                     << visible(got);
+    }
+  }
+}
+
+// Control sequences whose parameter bytes run up to and past a machine word, with the final bytes
+// that turn them into blanks or a line feed, each with text after it long enough that the whole
+// sequence lies in the chunk, and with a CR before it that waits for an LF.
+TEST(Clean, MatchesTheRegularExpressionPassesOnParametersOfEveryLength) {
+  std::vector<std::string> params = {
+      "?25", "38;5;123", "38;5;1234", "1;2;3;4;5;6;7;8", "12;10",   "12;", ":1", "1:1", "=;1",
+      "250", "251",      "999",       "1234567",         "12345678"};
+  for (std::size_t digits = 0; digits <= 17; ++digits) {
+    const std::string number = digits == 0 ? "" : std::string(digits - 1, '0') + "7";
+    params.push_back(number);
+    params.push_back(number + ";1");
+  }
+  int failures = 0;
+  for (const std::string& p : params) {
+    for (const std::string& final : {"C"s, "H"s, "m"s, "\x01"s, " q"s, "\x1b"s}) {
+      for (const std::string& before : {""s, "ab\r"s}) {
+        const std::string s = before + "\x1b[" + p + final + "then some text that follows";
+        const std::string want = term_test::byRegularExpressions(s);
+        const std::string got = term::Clean(s);
+        if (got != want && ++failures <= 5) {
+          ADD_FAILURE() << "input " << visible(s) << "\n want " << visible(want) << "\n  got "
+                        << visible(got);
+        }
+      }
     }
   }
 }
