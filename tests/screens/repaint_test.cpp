@@ -91,6 +91,14 @@ TEST(Repaint, EveryChangeOfEveryScreenPaintsWhatAWholeRepaintWould) {
     f.app->in.px = 400 * k;
     f.app->in.py = 200 * k;
     step("a ticked card under the pointer");
+    app.msg = "Tick at least one thing to build; each downloads its own toolchain the first time.";
+    step("a message between the bottom row's buttons");
+    for (int i = 0; i < 3; ++i) {
+      f.press(key::tab);
+      EXPECT_TRUE(asIfPaintedWhole(f)) << "the focus ring, Tab " << i + 1 << " at scale " << k;
+    }
+    f.click(400, 200);
+    EXPECT_TRUE(asIfPaintedWhole(f)) << "the focus ring hidden by a click at scale " << k;
 
     {
       mutexLock lock(app.mu);
@@ -219,6 +227,9 @@ TEST(Redraw, EachCauseAsksForADraw) {
       {"a pointer move", [](App& a) { a.in.px = 300; }},
       {"a press off every target", [](App& a) { a.in.pressed = true; }},
       {"the wheel", [](App& a) { a.in.wheelY = 1; }},
+      {"a key",
+       [](App& a) { a.in.keys = {{.k = key::tab, .shift = false, .repeat = false, .text = {}}}; }},
+      {"the window losing the focus", [](App& a) { a.in.focused = false; }},
       {"a queued action", [](App& a) { a.ui([] {}); }},
       {"output from the build task",
        [](App& a) { std::thread([&a] { a.out("compiling\n", nullptr); }).join(); }},
@@ -234,7 +245,19 @@ TEST(Redraw, EachCauseAsksForADraw) {
     EXPECT_TRUE(f.tick()) << t.name;
     f.app->in.pressed = false;
     f.app->in.wheelY = 0;
+    f.app->in.keys.clear();
   }
+}
+
+TEST(Redraw, AKeyHeldDownDrawsEveryTickItRepeats) {
+  Frame f;
+  f.app->m = sampleManifest(0);
+  f.tick();
+  f.app->in.keys = {{.k = key::tab, .shift = false, .repeat = true, .text = {}}};
+  EXPECT_TRUE(f.tick());
+  // The same input as the tick before, yet the focus moved again.
+  EXPECT_TRUE(f.tick());
+  EXPECT_TRUE(f.app->showRing);
 }
 
 TEST(Redraw, ANewScaleRepaintsEverything) {
