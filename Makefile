@@ -67,9 +67,9 @@ fuzz: deps
 
 # The whole launcher for Windows, cross-compiled with MinGW-w64 into one self-contained program:
 # $(WINAPP)/trellic-launcher.exe. Its libraries are built once per machine from Debian's source
-# packages (scripts/mingw-deps.sh, about ten minutes; the folder is kept in ~/.cache). The
-# program carries no debug information: Windows' debuggers cannot read MinGW's, and a fault's
-# report names module offsets.
+# packages (scripts/mingw-deps.sh, about half an hour of processor time; the folder is kept in
+# ~/.cache). The program carries no debug information: Windows' debuggers cannot read MinGW's,
+# and a fault's report names module offsets.
 WINAPP ?= build-windows-app
 windows:
 	bash scripts/install-deps.sh scripts/deps-windows.txt
