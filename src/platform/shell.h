@@ -12,7 +12,4 @@ namespace trellic {
 // error when the opener is missing or refuses.
 Status shellOpen(const std::string& p, const std::string& dir);
 
-// Calls shellOpen(path, "") on a background thread; a failure shows nothing.
-void open(const std::string& path);
-
 }  // namespace trellic

@@ -16,13 +16,14 @@ using testing_support::writeFile;
 
 namespace {
 
-TEST(Open, HandsAPathOrAnAddressToTheOpenerAsOneArgument) {
+TEST(Open, TheDesktopsServiceHandsAPathOrAnAddressToTheOpenerAsOneArgument) {
   fakes::Desktop desk;
   desk.add("xdg-open");
+  const auto desktop = desktopServices();
   for (std::string target : {(freshDir("build") / "a b; $(x)").string(),
                              std::string("https://example.org/r?a=1&b=$HOME")}) {
     desk.forget("xdg-open");
-    open(target);
+    ASSERT_TRUE(desktop->open(target));
     ASSERT_TRUE(desk.waitDone("xdg-open"));
     EXPECT_EQ(desk.args("xdg-open"), std::vector<std::string>{target});
   }
