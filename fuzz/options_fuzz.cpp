@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   auto p = trellic::parseOptions(args, false);
-  if (p.result == trellic::parsed::bad && p.error.empty()) __builtin_trap();
+  if (p.result == trellic::parsed::invalid && p.error.empty()) __builtin_trap();
   return 0;
 }
