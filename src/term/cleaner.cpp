@@ -590,16 +590,19 @@ class Machine {
   };
   static Made madeBy(std::uint64_t params, std::size_t n, unsigned char f) {
     n = std::min<std::size_t>(n, 7);  // a longer one is neither, as its final byte tells
+    // Without a branch on the kind, which follows no pattern in a screen being redrawn.
     const std::uint64_t notDigits = nonDigits(params);
-    if (f == 'C' && firstBytes(notDigits, n) == 0) {
-      // No digits at all give one blank.
-      return {ones * ' ', n == 0 ? 1 : std::min(digitsValue(params, n), detail::maxBlanks)};
-    }
+    const bool forward = (f == 'C') & (firstBytes(notDigits, n) == 0);
+    // No digits at all give one blank.
+    const std::size_t blanks =
+        std::min(digitsValue(params, n), detail::maxBlanks) | static_cast<std::size_t>(n == 0);
     // ";1" after at least one digit.
     const std::size_t m = n >= 3 ? n - 2 : 0;
     const bool semiOne = ((params >> (8 * m)) & 0xffff) == 0x313b;
-    const bool lineStart = f == 'H' && n >= 3 && semiOne && firstBytes(notDigits, m) == 0;
-    return {ones * static_cast<unsigned char>(LF), static_cast<std::size_t>(lineStart)};
+    const bool lineStart = (f == 'H') & (n >= 3) & semiOne & (firstBytes(notDigits, m) == 0);
+    const std::uint64_t pick = std::uint64_t{0} - forward;
+    return {(ones * ' ' & pick) | (ones * static_cast<unsigned char>(LF) & ~pick),
+            (blanks & pick) | (static_cast<std::size_t>(lineStart) & ~pick)};
   }
 
   // The value of the `n` digits (0 to 7) at the start of `w`, the first one the highest: the
