@@ -495,7 +495,11 @@ class Machine {
             std::memcpy(o, p, static_cast<std::size_t>(stop - p));
             o += stop - p;
             p = stop;
-          } else if (*p != ESC && *p != CR) {
+          } else if (*p == ESC) {
+            break;
+          } else if (*p == CR) {
+            goto carriageReturn;  // the stop is known: no need to look at it again
+          } else {
             *o++ = *p++;  // a byte that stopsIn() may take for a stop
             continue;
           }
@@ -503,6 +507,7 @@ class Machine {
       }
       while (p < e && *p != ESC && *p != CR) *o++ = *p++;
       if (p == e || *p == ESC) break;
+    carriageReturn:
       if (p + 1 < e && p[1] == LF) {
         *o++ = LF;
         p += 2;
