@@ -321,8 +321,10 @@ class Machine {
     const char* p = base;
     while (p < end) {
       if (s.depth == 0) {
-        // Sequences often follow one another straight away.
-        p = *p == ESC ? sequence(p) : plain(p);
+        // Sequences often follow one another straight away. Text always ends at an ESC or at
+        // the end of the chunk.
+        if (*p != ESC) p = plain(p);
+        if (p < end) p = sequence(p);
       } else if (*p == ESC) {
         nest(p++);
       } else {
