@@ -321,8 +321,10 @@ class Machine {
     const char* p = base;
     while (p < end) {
       if (s.depth == 0) {
-        // Sequences often follow one another straight away.
-        p = *p == ESC ? sequence(p) : plain(p);
+        // Sequences often follow one another straight away. Text always ends at an ESC or at
+        // the end of the chunk.
+        if (*p != ESC) p = plain(p);
+        if (p < end) p = sequence(p);
       } else if (*p == ESC) {
         nest(p++);
       } else {
@@ -495,7 +497,11 @@ class Machine {
             std::memcpy(o, p, static_cast<std::size_t>(stop - p));
             o += stop - p;
             p = stop;
-          } else if (*p != ESC && *p != CR) {
+          } else if (*p == ESC) {
+            break;
+          } else if (*p == CR) {
+            goto carriageReturn;  // the stop is known: no need to look at it again
+          } else {
             *o++ = *p++;  // a byte that stopsIn() may take for a stop
             continue;
           }
@@ -503,6 +509,7 @@ class Machine {
       }
       while (p < e && *p != ESC && *p != CR) *o++ = *p++;
       if (p == e || *p == ESC) break;
+    carriageReturn:
       if (p + 1 < e && p[1] == LF) {
         *o++ = LF;
         p += 2;
@@ -590,16 +597,19 @@ class Machine {
   };
   static Made madeBy(std::uint64_t params, std::size_t n, unsigned char f) {
     n = std::min<std::size_t>(n, 7);  // a longer one is neither, as its final byte tells
+    // Without a branch on the kind, which follows no pattern in a screen being redrawn.
     const std::uint64_t notDigits = nonDigits(params);
-    if (f == 'C' && firstBytes(notDigits, n) == 0) {
-      // No digits at all give one blank.
-      return {ones * ' ', n == 0 ? 1 : std::min(digitsValue(params, n), detail::maxBlanks)};
-    }
+    const bool forward = (f == 'C') & (firstBytes(notDigits, n) == 0);
+    // No digits at all give one blank.
+    const std::size_t blanks =
+        std::min(digitsValue(params, n), detail::maxBlanks) | static_cast<std::size_t>(n == 0);
     // ";1" after at least one digit.
     const std::size_t m = n >= 3 ? n - 2 : 0;
     const bool semiOne = ((params >> (8 * m)) & 0xffff) == 0x313b;
-    const bool lineStart = f == 'H' && n >= 3 && semiOne && firstBytes(notDigits, m) == 0;
-    return {ones * static_cast<unsigned char>(LF), static_cast<std::size_t>(lineStart)};
+    const bool lineStart = (f == 'H') & (n >= 3) & semiOne & (firstBytes(notDigits, m) == 0);
+    const std::uint64_t pick = std::uint64_t{0} - forward;
+    return {(ones * ' ' & pick) | (ones * static_cast<unsigned char>(LF) & ~pick),
+            (blanks & pick) | (static_cast<std::size_t>(lineStart) & ~pick)};
   }
 
   // The value of the `n` digits (0 to 7) at the start of `w`, the first one the highest: the
