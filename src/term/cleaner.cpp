@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "arch/bytes.h"
+
 namespace term {
 namespace {
 
@@ -42,7 +44,7 @@ inline bool endsTwoByte(unsigned char c) {
          c == '^' || c == '_' || inRange(c, 0x61, 0x7e);
 }
 
-// Eight bytes at a time: plain text between sequences is most of what a terminal sends.
+// The digits of a control sequence are read as one little-endian word.
 constexpr bool wordWise = std::endian::native == std::endian::little;
 constexpr std::uint64_t ones = 0x0101010101010101u;
 
@@ -52,60 +54,9 @@ std::uint64_t load(const char* p) {
   return w;
 }
 
-// A flag in the high bit of every byte of `w` that equals `a` or `b` (each given in all eight
-// bytes). The lowest flag is always a true match; only bytes above one may be flagged falsely.
-std::uint64_t matches(std::uint64_t w, std::uint64_t a, std::uint64_t b) {
-  constexpr std::uint64_t highs = 0x8080808080808080u;
-  const std::uint64_t xa = w ^ a;
-  const std::uint64_t xb = w ^ b;
-  return ((xa - ones) & ~xa & highs) | ((xb - ones) & ~xb & highs);
-}
-
-// One bit for each of the eight bytes of `w` that may be ESC or CR, the first byte lowest. ESC and
-// CR differ in the bits of 0x16, so the bytes that equal ESC but for those bits are flagged:
-// besides ESC and CR only six rare control bytes, tab among them, with fewer operations than
-// two exact comparisons.
-std::uint32_t stopsIn(std::uint64_t w) {
-  constexpr std::uint64_t highs = 0x8080808080808080u;
-  constexpr unsigned char differ = ESC ^ CR;
-  const std::uint64_t x = (w ^ (ones * static_cast<unsigned char>(ESC))) & ~(ones * differ);
-  const std::uint64_t flags = (x - ones) & ~x & highs;
-  // Gathers the high bits of the eight bytes into one byte.
-  return static_cast<std::uint32_t>(((flags >> 7) * 0x0102040810204080u) >> 56);
-}
-
-// The first byte in [p, end) that is `a` or `b`, or end.
-[[gnu::always_inline]] inline const char* findEither(const char* p, const char* end, char a,
-                                                     char b) {
-  if constexpr (wordWise) {
-    const std::uint64_t wa = ones * static_cast<unsigned char>(a);
-    const std::uint64_t wb = ones * static_cast<unsigned char>(b);
-    for (; end - p >= 8; p += 8) {
-      if (const std::uint64_t hit = matches(load(p), wa, wb)) return p + std::countr_zero(hit) / 8;
-    }
-  }
-  while (p < end && *p != a && *p != b) ++p;
-  return p;
-}
-
-// A flag in the high bit of every byte of `w` outside 0x30 to 0x3F, a control sequence's
-// parameter bytes.
-std::uint64_t nonParameters(std::uint64_t w) {
-  constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7fu;
-  const std::uint64_t x = (w & (ones * 0xf0)) ^ (ones * 0x30);
-  return (((x & lows) + lows) | x) & ~lows;
-}
-
-// A flag in the high bit of every byte of `w` that is no digit.
-std::uint64_t nonDigits(std::uint64_t w) {
-  const std::uint64_t aboveNine = ((w & (ones * 0x0f)) + ones * 0x06) & (ones * 0x10);
-  return nonParameters(w) | aboveNine << 3;
-}
-
-// The flags of the first `n` bytes of a word, n below 8.
-std::uint64_t firstBytes(std::uint64_t flags, std::size_t n) {
-  return flags & ((std::uint64_t{1} << (8 * n)) - 1);
-}
+// How near the chunk's end the quick reading of text and whole sequences stops: it reads
+// 32 bytes of text at a time, and a control sequence's 16 bytes after ESC "[".
+constexpr std::ptrdiff_t quickMargin = 64;
 
 std::string_view blanks(std::size_t n) {
   static const std::string all(detail::maxBlanks, ' ');
@@ -239,7 +190,7 @@ broken:
   if (ends()) return Step::open;
   return Step::unmatched;
 title:
-  r = findEither(r, e, BEL, ESC);
+  r = bytes::findEither(r, e, BEL, ESC);
   if (ends()) return Step::open;
   ++r;
   return Step::removed;
@@ -302,9 +253,9 @@ class Machine {
   }
 
   // A chunk without ESC or CR while nothing is open goes out as it came, but for a character
-  // cut off at its end: two memchr scans and one copy. Returns false for any other chunk.
+  // cut off at its end: one scan and one copy. Returns false for any other chunk.
   bool passThrough() {
-    if (s.depth > 0 || s.cr || find(base, ESC) != end || find(base, CR) != end) return false;
+    if (s.depth > 0 || s.cr || bytes::findEither(base, end, ESC, CR) != end) return false;
     out.reserve(prevLen + static_cast<std::size_t>(end - base));
     out.append(prev.data(), prevLen).append(base, end);
     out.resize(out.size() - holdSplitCharacter(out.data() + out.size()));
@@ -321,8 +272,9 @@ class Machine {
     const char* p = base;
     while (p < end) {
       if (s.depth == 0) {
-        // Sequences often follow one another straight away. Text always ends at an ESC or at
-        // the end of the chunk.
+        if (!s.cr) p = quick(p);
+        if (p == end) break;
+        // Text always ends at an ESC or at the end of the chunk.
         if (*p != ESC) p = plain(p);
         if (p < end) p = sequence(p);
       } else if (*p == ESC) {
@@ -371,21 +323,6 @@ class Machine {
   std::size_t prevLen;
   char* w = nullptr;    // where the next cleaned byte goes
   char* cap = nullptr;  // the end of `out`'s room
-  // The next ESC and the next CR in the chunk, once a long stretch of text has looked for them.
-  const char* nextEsc = nullptr;
-  const char* nextCr = nullptr;
-
-  // The first ESC or CR at `p` or after it, by memchr; a search is reused until it is passed.
-  const char* nextStop(const char* p) {
-    if (!nextEsc || nextEsc < p) nextEsc = find(p, ESC);
-    if (!nextCr || nextCr < p) nextCr = find(p, CR);
-    return std::min(nextEsc, nextCr);
-  }
-  const char* find(const char* p, char c) const {
-    const void* f = std::memchr(p, c, static_cast<std::size_t>(end - p));
-    return f ? static_cast<const char*>(f) : end;
-  }
-
   std::uint64_t offsetOf(const char* p) const { return at0 + static_cast<std::uint64_t>(p - base); }
   const char* at(std::uint64_t offset) const { return base + (offset - at0); }
   OpenSequence& top() { return s.open[s.depth - 1]; }
@@ -480,31 +417,22 @@ class Machine {
     // Bytes written through `o` may alias any member, so the loop keeps its pointers local.
     char* o = w;
     for (;;) {
-      if constexpr (wordWise) {
-        if (e - p >= 32) {
-          // Most stretches of text between two sequences are short: 32 bytes are copied and
-          // those before the first ESC or CR kept. A longer stretch goes on with memchr.
-          // The words are read straight from the text, not from a copy of it, which would cost
-          // a store and a load before the scan could start.
-          const std::uint32_t hits = stopsIn(load(p)) | stopsIn(load(p + 8)) << 8 |
-                                     stopsIn(load(p + 16)) << 16 | stopsIn(load(p + 24)) << 24;
-          std::memcpy(o, p, 32);
-          const int n = hits ? std::countr_zero(hits) : 32;
-          p += n;
-          o += n;
-          if (!hits) {
-            const char* stop = nextStop(p);
-            std::memcpy(o, p, static_cast<std::size_t>(stop - p));
-            o += stop - p;
-            p = stop;
-          } else if (*p == ESC) {
-            break;
-          } else if (*p == CR) {
-            goto carriageReturn;  // the stop is known: no need to look at it again
-          } else {
-            *o++ = *p++;  // a byte that stopsIn() may take for a stop
-            continue;
-          }
+      if (e - p >= 32) {
+        // Most stretches of text between two sequences are short: 32 bytes are copied and
+        // those before the first ESC or CR kept.
+        const std::uint32_t hits = bytes::copyEitherOf32(p, o, ESC, CR);
+        const int n = hits ? std::countr_zero(hits) : 32;
+        p += n;
+        o += n;
+        if (!hits) {
+          const char* stop = bytes::findEither(p, e, ESC, CR);
+          std::memcpy(o, p, static_cast<std::size_t>(stop - p));
+          o += stop - p;
+          p = stop;
+        } else if (*p == ESC) {
+          break;
+        } else {
+          goto carriageReturn;  // the stop is known: no need to look at it again
         }
       }
       while (p < e && *p != ESC && *p != CR) *o++ = *p++;
@@ -527,18 +455,61 @@ class Machine {
     return p;
   }
 
+  // Text and the sequences that lie whole in the chunk, while nothing is open and no CR
+  // waits: most of what a terminal sends, read here without the general reader's steps.
+  // Returns where that reader takes over: near the chunk's end, or at a sequence or a CR that
+  // needs it.
+  const char* quick(const char* p) {
+    const char* const e = end - quickMargin;
+    char* o = w;
+    // Room for 32 bytes of text or for what one sequence becomes.
+    char* full = cap - (detail::maxBlanks + 40);
+    // Bytes written through `o` may alias any member, so the loop keeps its pointers local.
+    while (p < e) {
+      if (o > full) {
+        w = o;
+        grow(detail::maxBlanks + 40);
+        o = w;
+        full = cap - (detail::maxBlanks + 40);
+      }
+      const std::uint32_t hits = bytes::copyEitherOf32(p, o, ESC, CR);
+      if (!hits) {
+        p += 32;
+        o += 32;
+        continue;
+      }
+      const int n = std::countr_zero(hits);
+      p += n;
+      o += n;
+      if (*p == ESC) {
+        const char* const r = p[1] == '[' ? control(p, o) : p[1] == ']' ? title(p) : nullptr;
+        if (!r) break;
+        p = r;
+      } else if (p[1] != ESC) {
+        // CR LF becomes LF; a CR before other text stays.
+        const bool lf = p[1] == LF;
+        *o++ = lf ? LF : CR;
+        p += 1 + static_cast<int>(lf);
+      } else {
+        break;  // a CR before a sequence waits: the general reader takes it
+      }
+    }
+    w = o;
+    return p;
+  }
+
   // The sequence at `esc`, read where it lies in the chunk; returns where reading goes on. One
   // that the chunk ends inside, or that an ESC interrupts, stays open.
   [[gnu::always_inline]] const char* sequence(const char* esc) {
-    if constexpr (wordWise) {
-      if (end - esc >= 18 && esc[1] == '[') {
-        if (const char* r = control(esc)) return r;
-      }
+    if (end - esc >= 18 && esc[1] == '[' && !s.cr) {
+      room(detail::maxBlanks + 8);
+      char* o = w;
+      const char* const r = control(esc, o);
+      w = o;
+      if (r) return r;
     }
     if (end - esc >= 2 && esc[1] == ']') {
-      // A window title that a BEL ends within the chunk.
-      const char* const bel = findEither(esc + 2, end, BEL, ESC);
-      if (bel < end && *bel == BEL) return bel + 1;
+      if (const char* const r = title(esc)) return r;
     }
     Reading q;
     const char* r = esc + 1;
@@ -561,68 +532,65 @@ class Machine {
     return r;
   }
 
-  // A control sequence that lies whole in the chunk after ESC "[" at `esc`, read a word at a
-  // time: what read() decides, without a branch for every byte. Returns where reading goes on,
-  // or nullptr for one that read() has to take: one that the chunk or an ESC cuts off, one with
-  // intermediate bytes or no final byte, a long cursor-forward or move, one that a waiting CR
-  // meets.
-  [[gnu::always_inline]] const char* control(const char* esc) {
-    const char* const params = esc + 2;
-    const std::uint64_t first = load(params);
-    std::size_t n = static_cast<std::size_t>(std::countr_zero(nonParameters(first)) / 8);
-    if (n == 8) {
-      n += static_cast<std::size_t>(std::countr_zero(nonParameters(load(params + 8))) / 8);
-      if (n == 16) return nullptr;
-    }
-    const char* const last = params + n;
-    // Taken from the word where it is there, which is quicker than reading it again.
-    const unsigned char f =
-        n < 8 ? static_cast<unsigned char>(first >> (8 * n)) : static_cast<unsigned char>(*last);
-    if (!isFinal(f) || (n >= 8 && (f == 'C' || f == 'H'))) return nullptr;
-    const Made made = madeBy(first, n, f);
-    if (s.cr && made.size > 0) return nullptr;
-    room(detail::maxBlanks + 8);
-    std::memcpy(w, &made.fill, 8);
-    if (made.size > 8) std::memset(w, ' ', made.size);
-    w += made.size;
-    return last + 1;
+  // A window title after ESC "]" at `esc` that a BEL ends within the chunk: where reading goes
+  // on, or nullptr.
+  const char* title(const char* esc) const {
+    const char* const bel = bytes::findEither(esc + 2, end, BEL, ESC);
+    return bel < end && *bel == BEL ? bel + 1 : nullptr;
   }
 
-  // What a complete control sequence with `n` parameter bytes, the first eight in `params`, and
-  // the final byte `f` becomes: `size` bytes of `fill`, blanks for a cursor-forward, a line
-  // feed for a move to a line start, nothing for any other.
+  // A control sequence after ESC "[" at `esc` whose 16 bytes after the "[" lie in the chunk:
+  // what read() decides, without a branch for every byte. What it becomes is written at `o`,
+  // which has room for maxBlanks + 8 bytes. Returns where reading goes on, or nullptr for one
+  // that read() has to take: one that an ESC or the 16 bytes cut off, one with intermediate
+  // bytes or no final byte, a cursor-forward with more than three parameter bytes, a long move.
+  [[gnu::always_inline]] static const char* control(const char* esc, char*& o) {
+    if constexpr (!wordWise) return nullptr;  // the digits are read as a little-endian word
+    const char* const params = esc + 2;
+    const int n = std::countr_zero(bytes::nonParameters16(params) | 0x10000u);
+    if (n == 16) return nullptr;
+    const unsigned char f = static_cast<unsigned char>(params[n]);
+    // Read as one test, as which of them fails follows no pattern.
+    if ((!isFinal(f)) | ((f == 'C') & (n > 3)) | ((f == 'H') & (n > 7))) return nullptr;
+    const Made made = madeBy(params, n, f);
+    std::memcpy(o, &made.fill, 8);
+    if (made.size > 8) std::memset(o, ' ', made.size);
+    o += made.size;
+    return params + n + 1;
+  }
+
+  // What a complete control sequence with the `n` parameter bytes at `params` and the final
+  // byte `f` becomes: `size` bytes of `fill`, blanks for a cursor-forward, a line feed for a
+  // move to a line start, nothing for any other. A cursor-forward has at most three parameter
+  // bytes here, a move at most seven.
   struct Made {
     std::uint64_t fill;
     std::size_t size;
   };
-  static Made madeBy(std::uint64_t params, std::size_t n, unsigned char f) {
-    n = std::min<std::size_t>(n, 7);  // a longer one is neither, as its final byte tells
+  [[gnu::always_inline]] static Made madeBy(const char* params, int n, unsigned char f) {
     // Without a branch on the kind, which follows no pattern in a screen being redrawn.
-    const std::uint64_t notDigits = nonDigits(params);
-    const bool forward = (f == 'C') & (firstBytes(notDigits, n) == 0);
+    const std::uint32_t notDigits = bytes::nonDigits16(params);
+    const bool forward = (f == 'C') & ((notDigits & ((1u << n) - 1)) == 0);
+    // ";1" after at least one digit.
+    const int m = n >= 3 ? n - 2 : 0;
+    std::uint16_t two;
+    std::memcpy(&two, params + m, 2);
+    const bool lineStart =
+        (f == 'H') & (n >= 3) & (two == 0x313b) & ((notDigits & ((1u << m) - 1)) == 0);
     // No digits at all give one blank.
     const std::size_t blanks =
-        std::min(digitsValue(params, n), detail::maxBlanks) | static_cast<std::size_t>(n == 0);
-    // ";1" after at least one digit.
-    const std::size_t m = n >= 3 ? n - 2 : 0;
-    const bool semiOne = ((params >> (8 * m)) & 0xffff) == 0x313b;
-    const bool lineStart = (f == 'H') & (n >= 3) & semiOne & (firstBytes(notDigits, m) == 0);
+        std::min(threeDigits(params, n), detail::maxBlanks) | static_cast<std::size_t>(n == 0);
     const std::uint64_t pick = std::uint64_t{0} - forward;
     return {(ones * ' ' & pick) | (ones * static_cast<unsigned char>(LF) & ~pick),
             (blanks & pick) | (static_cast<std::size_t>(lineStart) & ~pick)};
   }
 
-  // The value of the `n` digits (0 to 7) at the start of `w`, the first one the highest: the
-  // digits are lined up as eight with leading zeros and paired up three times. Bytes that are
-  // no digits give a value that nobody uses.
-  static std::size_t digitsValue(std::uint64_t w, std::size_t n) {
-    std::uint64_t v = ((w - ones * '0') << (8 * (7 - n))) << 8;
-    v = v * 10 + (v >> 8);
-    constexpr std::uint64_t pairs = 0x000000ff000000ffu;
-    v = (((v & pairs) * (100 + (1000000ull << 32))) +
-         (((v >> 16) & pairs) * (1 + (10000ull << 32)))) >>
-        32;
-    return static_cast<std::size_t>(v);
+  // The value of the `n` digits (0 to 3; more give a value nobody uses) at `params`, lined up
+  // as three with leading zeros.
+  [[gnu::always_inline]] static std::size_t threeDigits(const char* params, int n) {
+    const int shift = 8 * (3 - std::min(n, 3));
+    const std::uint64_t d = (load(params) - ones * '0') << shift;
+    return static_cast<std::size_t>((d & 0xff) * 100 + ((d >> 8) & 0xff) * 10 + ((d >> 16) & 0xff));
   }
 
   // --- Sequences inside sequences, and sequences across chunks. ---
