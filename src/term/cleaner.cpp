@@ -1,6 +1,7 @@
 #include "term/cleaner.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -19,7 +20,7 @@ constexpr char BEL = '\x07';
 constexpr char CR = '\r';
 constexpr char LF = '\n';
 
-bool inRange(unsigned char c, unsigned lo, unsigned hi) {
+constexpr bool inRange(unsigned char c, unsigned lo, unsigned hi) {
   return c >= lo && c <= hi;
 }
 bool isDigit(unsigned char c) {
@@ -31,7 +32,7 @@ bool isParameter(unsigned char c) {
 bool isIntermediate(unsigned char c) {
   return inRange(c, 0x20, 0x2f);
 }
-bool isFinal(unsigned char c) {
+constexpr bool isFinal(unsigned char c) {
   return inRange(c, 0x40, 0x7e);
 }
 bool isDesignator(unsigned char c) {
@@ -57,6 +58,18 @@ std::uint64_t load(const char* p) {
 // How near the chunk's end the quick reading of text and whole sequences stops: it reads
 // 32 bytes of text at a time, and a control sequence's 16 bytes after ESC "[".
 constexpr std::ptrdiff_t quickMargin = 64;
+
+// For each byte, the most parameter bytes that a control sequence ending in it may have for
+// control() to read it: none for a byte that ends no sequence, three for a cursor-forward,
+// seven for a move, fifteen for any other. One table look-up instead of tests whose outcome
+// follows no pattern.
+constexpr std::array<std::int8_t, 256> mostParameters = [] {
+  std::array<std::int8_t, 256> most{};
+  for (unsigned c = 0; c < 256; ++c) most[c] = isFinal(static_cast<unsigned char>(c)) ? 15 : -1;
+  most['C'] = 3;
+  most['H'] = 7;
+  return most;
+}();
 
 std::string_view blanks(std::size_t n) {
   static const std::string all(detail::maxBlanks, ' ');
@@ -501,7 +514,7 @@ class Machine {
   // The sequence at `esc`, read where it lies in the chunk; returns where reading goes on. One
   // that the chunk ends inside, or that an ESC interrupts, stays open.
   [[gnu::always_inline]] const char* sequence(const char* esc) {
-    if (end - esc >= 18 && esc[1] == '[' && !s.cr) {
+    if (end - esc >= 19 && esc[1] == '[' && !s.cr) {
       room(detail::maxBlanks + 8);
       char* o = w;
       const char* const r = control(esc, o);
@@ -539,19 +552,18 @@ class Machine {
     return bel < end && *bel == BEL ? bel + 1 : nullptr;
   }
 
-  // A control sequence after ESC "[" at `esc` whose 16 bytes after the "[" lie in the chunk:
+  // A control sequence after ESC "[" at `esc` whose 17 bytes after the "[" lie in the chunk:
   // what read() decides, without a branch for every byte. What it becomes is written at `o`,
   // which has room for maxBlanks + 8 bytes. Returns where reading goes on, or nullptr for one
   // that read() has to take: one that an ESC or the 16 bytes cut off, one with intermediate
-  // bytes or no final byte, a cursor-forward with more than three parameter bytes, a long move.
+  // bytes or no final byte, a cursor-forward with more than three parameter bytes, a move with
+  // more than seven.
   [[gnu::always_inline]] static const char* control(const char* esc, char*& o) {
     if constexpr (!wordWise) return nullptr;  // the digits are read as a little-endian word
     const char* const params = esc + 2;
     const int n = std::countr_zero(bytes::nonParameters16(params) | 0x10000u);
-    if (n == 16) return nullptr;
     const unsigned char f = static_cast<unsigned char>(params[n]);
-    // Read as one test, as which of them fails follows no pattern.
-    if ((!isFinal(f)) | ((f == 'C') & (n > 3)) | ((f == 'H') & (n > 7))) return nullptr;
+    if (n > mostParameters[f]) return nullptr;
     const Made made = madeBy(params, n, f);
     std::memcpy(o, &made.fill, 8);
     if (made.size > 8) std::memset(o, ' ', made.size);
