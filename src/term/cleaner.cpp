@@ -56,8 +56,8 @@ std::uint64_t load(const char* p) {
 }
 
 // How near the chunk's end the quick reading of text and whole sequences stops: it reads
-// 32 bytes of text at a time, and a control sequence's 16 bytes after ESC "[".
-constexpr std::ptrdiff_t quickMargin = 64;
+// 64 bytes at a time, and a control sequence's 17 bytes after ESC "[" from any of them.
+constexpr std::ptrdiff_t quickMargin = 128;
 
 // For each byte, the most parameter bytes that a control sequence ending in it may have for
 // control() to read it: none for a byte that ends no sequence, three for a cursor-forward,
@@ -268,7 +268,7 @@ class Machine {
   // A chunk without ESC or CR while nothing is open goes out as it came, but for a character
   // cut off at its end: one scan and one copy. Returns false for any other chunk.
   bool passThrough() {
-    if (s.depth > 0 || s.cr || bytes::findEither(base, end, ESC, CR) != end) return false;
+    if (s.depth > 0 || s.cr || bytes::findEitherFar(base, end, ESC, CR) != end) return false;
     out.reserve(prevLen + static_cast<std::size_t>(end - base));
     out.append(prev.data(), prevLen).append(base, end);
     out.resize(out.size() - holdSplitCharacter(out.data() + out.size()));
@@ -475,27 +475,38 @@ class Machine {
   const char* quick(const char* p) {
     const char* const e = end - quickMargin;
     char* o = w;
-    // Room for 32 bytes of text or for what one sequence becomes.
-    char* full = cap - (detail::maxBlanks + 40);
+    // Room for 64 bytes of text or for what one sequence becomes.
+    char* full = cap - (detail::maxBlanks + 72);
     // Bytes written through `o` may alias any member, so the loop keeps its pointers local.
     while (p < e) {
       if (o > full) {
         w = o;
-        grow(detail::maxBlanks + 40);
+        grow(detail::maxBlanks + 72);
         o = w;
-        full = cap - (detail::maxBlanks + 40);
+        full = cap - (detail::maxBlanks + 72);
       }
-      const std::uint32_t hits = bytes::copyEitherOf32(p, o, ESC, CR);
-      if (!hits) {
-        p += 32;
-        o += 32;
+      // The next 64 bytes are classified at once: where the text ends, and where a control
+      // sequence there ends, follow from the same loads.
+      const std::uint64_t stops = bytes::eitherOf64(p, ESC, CR);
+      const std::uint64_t nonParameters = bytes::nonParameters64(p);
+      std::memcpy(o, p, 64);
+      if (!stops) {
+        p += 64;
+        o += 64;
         continue;
       }
-      const int n = std::countr_zero(hits);
+      const int n = std::countr_zero(stops);
       p += n;
       o += n;
       if (*p == ESC) {
-        const char* const r = p[1] == '[' ? control(p, o) : p[1] == ']' ? title(p) : nullptr;
+        const char* r = nullptr;
+        if (p[1] == '[') {
+          const int k = n + 2;
+          const int last = k < 64 ? k + std::countr_zero(nonParameters >> k) : 64;
+          r = last < 64 ? control(p, last - k, o) : control(p, o);
+        } else if (p[1] == ']') {
+          r = title(p);
+        }
         if (!r) break;
         p = r;
       } else if (p[1] != ESC) {
@@ -559,9 +570,12 @@ class Machine {
   // bytes or no final byte, a cursor-forward with more than three parameter bytes, a move with
   // more than seven.
   [[gnu::always_inline]] static const char* control(const char* esc, char*& o) {
+    return control(esc, std::countr_zero(bytes::nonParameters16(esc + 2) | 0x10000u), o);
+  }
+  // The same for one with `n` parameter bytes, at most 16.
+  [[gnu::always_inline]] static const char* control(const char* esc, int n, char*& o) {
     if constexpr (!wordWise) return nullptr;  // the digits are read as a little-endian word
     const char* const params = esc + 2;
-    const int n = std::countr_zero(bytes::nonParameters16(params) | 0x10000u);
     const unsigned char f = static_cast<unsigned char>(params[n]);
     if (n > mostParameters[f]) return nullptr;
     const Made made = madeBy(params, n, f);

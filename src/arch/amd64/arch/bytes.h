@@ -2,6 +2,7 @@
 // Byte classes over 16 or 32 bytes at once, with the SSE2 instructions that every x86-64
 // processor has. Each answer is a bit mask, the first byte lowest.
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <bit>
 #include <cstdint>
@@ -46,6 +47,18 @@ inline std::uint32_t nonDigits16(const char* p) {
   return ~mask(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(9)), x)) & 0xffffu;
 }
 
+// The 64 bytes at `p` that are `a` or `b`.
+inline std::uint64_t eitherOf64(const char* p, char a, char b) {
+  return eitherOf32(p, a, b) | std::uint64_t{eitherOf32(p + 32, a, b)} << 32;
+}
+
+// The 64 bytes at `p` outside 0x30 to 0x3F.
+inline std::uint64_t nonParameters64(const char* p) {
+  return nonParameters16(p) | nonParameters16(p + 16) << 16 |
+         std::uint64_t{nonParameters16(p + 32)} << 32 |
+         std::uint64_t{nonParameters16(p + 48)} << 48;
+}
+
 // The first byte in [p, e) that is `a` or `b`, or e. A long stretch goes 64 bytes a step.
 inline const char* findEither(const char* p, const char* e, char a, char b) {
   if (e - p >= 32) {
@@ -67,6 +80,32 @@ inline const char* findEither(const char* p, const char* e, char a, char b) {
   }
   while (p < e && *p != a && *p != b) ++p;
   return p;
+}
+
+// The first byte in [p, e) that is `a` or `b`, or e, for a long stretch: with AVX2 where the
+// processor has it.
+[[gnu::target("avx2")]] inline const char* findEitherWide(const char* p, const char* e, char a,
+                                                          char b) {
+  const __m256i va = _mm256_set1_epi8(a);
+  const __m256i vb = _mm256_set1_epi8(b);
+  for (; e - p >= 64; p += 64) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i mx = _mm256_or_si256(_mm256_cmpeq_epi8(x, va), _mm256_cmpeq_epi8(x, vb));
+    const __m256i my = _mm256_or_si256(_mm256_cmpeq_epi8(y, va), _mm256_cmpeq_epi8(y, vb));
+    const __m256i m = _mm256_or_si256(mx, my);
+    if (_mm256_testz_si256(m, m)) continue;
+    const std::uint64_t bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(mx)) |
+                               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(my))}
+                                   << 32;
+    return p + std::countr_zero(bits);
+  }
+  return findEither(p, e, a, b);
+}
+
+inline const char* findEitherFar(const char* p, const char* e, char a, char b) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide ? findEitherWide(p, e, a, b) : findEither(p, e, a, b);
 }
 
 }  // namespace bytes
