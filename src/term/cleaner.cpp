@@ -572,7 +572,7 @@ class Machine {
   [[gnu::always_inline]] static const char* control(const char* esc, char*& o) {
     return control(esc, std::countr_zero(bytes::nonParameters16(esc + 2) | 0x10000u), o);
   }
-  // The same for one with `n` parameter bytes, at most 16.
+  // The same for one with `n` parameter bytes; one with more than fifteen is left to read().
   [[gnu::always_inline]] static const char* control(const char* esc, int n, char*& o) {
     if constexpr (!wordWise) return nullptr;  // the digits are read as a little-endian word
     const char* const params = esc + 2;
