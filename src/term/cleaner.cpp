@@ -55,6 +55,18 @@ std::uint64_t load(const char* p) {
   return w;
 }
 
+// The 64 bytes at `p` that are ESC or CR.
+std::uint64_t stopsOf64(const char* p) {
+  return bytes::eitherOf32(p, ESC, CR) | std::uint64_t{bytes::eitherOf32(p + 32, ESC, CR)} << 32;
+}
+
+// The 64 bytes at `p` outside 0x30 to 0x3F, a control sequence's parameter bytes.
+std::uint64_t nonParametersOf64(const char* p) {
+  return bytes::nonParameters16(p) | bytes::nonParameters16(p + 16) << 16 |
+         std::uint64_t{bytes::nonParameters16(p + 32)} << 32 |
+         std::uint64_t{bytes::nonParameters16(p + 48)} << 48;
+}
+
 // How near the chunk's end the quick reading of text and whole sequences stops: it reads
 // 64 bytes at a time, and a control sequence's 17 bytes after ESC "[" from any of them.
 constexpr std::ptrdiff_t quickMargin = 128;
@@ -487,8 +499,8 @@ class Machine {
       }
       // The next 64 bytes are classified at once: where the text ends, and where a control
       // sequence there ends, follow from the same loads.
-      const std::uint64_t stops = bytes::eitherOf64(p, ESC, CR);
-      const std::uint64_t nonParameters = bytes::nonParameters64(p);
+      const std::uint64_t stops = stopsOf64(p);
+      const std::uint64_t nonParameters = nonParametersOf64(p);
       std::memcpy(o, p, 64);
       if (!stops) {
         p += 64;

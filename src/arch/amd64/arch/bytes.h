@@ -47,18 +47,6 @@ inline std::uint32_t nonDigits16(const char* p) {
   return ~mask(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(9)), x)) & 0xffffu;
 }
 
-// The 64 bytes at `p` that are `a` or `b`.
-inline std::uint64_t eitherOf64(const char* p, char a, char b) {
-  return eitherOf32(p, a, b) | std::uint64_t{eitherOf32(p + 32, a, b)} << 32;
-}
-
-// The 64 bytes at `p` outside 0x30 to 0x3F.
-inline std::uint64_t nonParameters64(const char* p) {
-  return nonParameters16(p) | nonParameters16(p + 16) << 16 |
-         std::uint64_t{nonParameters16(p + 32)} << 32 |
-         std::uint64_t{nonParameters16(p + 48)} << 48;
-}
-
 // The first byte in [p, e) that is `a` or `b`, or e. A long stretch goes 64 bytes a step.
 inline const char* findEither(const char* p, const char* e, char a, char b) {
   if (e - p >= 32) {
