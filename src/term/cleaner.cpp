@@ -70,6 +70,8 @@ std::uint64_t nonParametersOf64(const char* p) {
 // How near the chunk's end the quick reading of text and whole sequences stops: it reads
 // 64 bytes at a time, and a control sequence's 17 bytes after ESC "[" from any of them.
 constexpr std::ptrdiff_t quickMargin = 128;
+// The room it keeps for 64 bytes of text or for what one sequence becomes.
+constexpr std::size_t quickRoom = detail::maxBlanks + 72;
 
 // For each byte, the most parameter bytes that a control sequence ending in it may have for
 // control() to read it: none for a byte that ends no sequence, three for a cursor-forward,
@@ -487,15 +489,14 @@ class Machine {
   const char* quick(const char* p) {
     const char* const e = end - quickMargin;
     char* o = w;
-    // Room for 64 bytes of text or for what one sequence becomes.
-    char* full = cap - (detail::maxBlanks + 72);
+    char* full = cap - quickRoom;
     // Bytes written through `o` may alias any member, so the loop keeps its pointers local.
     while (p < e) {
       if (o > full) {
         w = o;
-        grow(detail::maxBlanks + 72);
+        grow(quickRoom);
         o = w;
-        full = cap - (detail::maxBlanks + 72);
+        full = cap - quickRoom;
       }
       // The next 64 bytes are classified at once: where the text ends, and where a control
       // sequence there ends, follow from the same loads.

@@ -14,6 +14,18 @@ namespace {
 using namespace std::string_literals;
 using term_test::visible;
 
+// Whether the cleaning of `s` equals the four passes; the first five that do not are reported.
+bool matchesPasses(const std::string& s, int& failures) {
+  const std::string want = term_test::byRegularExpressions(s);
+  const std::string got = term::Clean(s);
+  if (got == want) return true;
+  if (++failures <= 5) {
+    ADD_FAILURE() << "input " << visible(s) << "\n want " << visible(want) << "\n  got "
+                  << visible(got);
+  }
+  return false;
+}
+
 TEST(Clean, MatchesTheFourRegularExpressionPassesOnRandomBytes) {
   const std::string alphabet =
       "\x1b\x1b\x1b\x1b[[[]];;0123456789\x07\r\r\n\n(*C1HmK?`=\\ a\x80\xc3\xa9\xe2\xff"s;
@@ -24,13 +36,7 @@ TEST(Clean, MatchesTheFourRegularExpressionPassesOnRandomBytes) {
   for (int round = 0; round < 200000 && failures < 5; ++round) {
     std::string s;
     for (std::size_t n = length(rng); n > 0; --n) s += alphabet[pick(rng)];
-    std::string want = term_test::byRegularExpressions(s);
-    std::string got = term::Clean(s);
-    if (got != want) {
-      ++failures;
-      ADD_FAILURE() << "input " << visible(s) << "\n want " << visible(want) << "\n  got "
-                    << visible(got);
-    }
+    matchesPasses(s, failures);
   }
 }
 
@@ -55,12 +61,7 @@ TEST(Clean, MatchesTheRegularExpressionPassesOnParametersOfEveryLength) {
         for (std::size_t pad = 0; pad < 70; pad += pad < 8 ? 1 : 7) {
           const std::string s =
               std::string(pad, 'x') + before + "\x1b[" + p + final + after.substr(0, pad * 3);
-          const std::string want = term_test::byRegularExpressions(s);
-          const std::string got = term::Clean(s);
-          if (got != want && ++failures <= 5) {
-            ADD_FAILURE() << "input " << visible(s) << "\n want " << visible(want) << "\n  got "
-                          << visible(got);
-          }
+          matchesPasses(s, failures);
         }
       }
     }
@@ -115,13 +116,7 @@ TEST(Clean, MatchesTheRegularExpressionPassesOnLongOutput) {
   for (int round = 0; round < 4000 && failures < 5; ++round) {
     std::string s;
     for (const std::size_t n = length(rng); s.size() < n;) s += pieces[pick(rng)];
-    const std::string want = term_test::byRegularExpressions(s);
-    const std::string got = term::Clean(s);
-    if (got != want) {
-      ++failures;
-      ADD_FAILURE() << "input " << visible(s) << "\n want " << visible(want) << "\n  got "
-                    << visible(got);
-    }
+    matchesPasses(s, failures);
   }
 }
 
