@@ -215,12 +215,14 @@ bool App::awaitRunEnd(std::chrono::milliseconds limit) {
 void App::cancel() {
   std::shared_ptr<term::Proc> p;
   std::function<void()> stopDownloads;
+  // The launchers of an earlier build are still there to play.
+  const screen next = screenAfterStop();
   {
     mutexLock lock(mu);
     p = proc;
     stopDownloads = stop;
     cancelled = true;
-    scr = scrStart;
+    scr = next;
     msg = "Stopped. Build again to carry on: finished steps are kept.";
   }
   if (stopDownloads) stopDownloads();

@@ -106,11 +106,18 @@ struct input {
   double px = 0, py = 0;        // pointer position in device pixels
   bool pressed = false;         // the left button went down in this tick
   double wheelY = 0;            // vertical wheel movement in this tick (notches, up positive)
-  bool closeRequested = false;  // the user asked to close the window
+  bool closeRequested = false;  // the user asked to close the window (its own close button)
+  bool quit = false;            // the system asks the program to end (a terminate signal)
+  size_t keysBeforePress = 0;   // how many of `keys` came before the press
   bool focused = true;          // the window has the keyboard focus
   std::vector<keyPress> keys;   // in the order they came
   bool operator==(const input&) const = default;
 };
+
+// A close of the window during a build asks for a second one within this many ticks (five
+// seconds), and says so on the message line.
+inline constexpr std::int64_t closeAgainTicks = 150;
+inline constexpr const char* closeAgainText = "A build is running. Close again to stop it.";
 
 // What Update asks of the window host.
 enum class loop { running, terminate };
@@ -136,6 +143,19 @@ struct fetchFigures {
   bool operator==(const fetchFigures&) const = default;
 };
 
+// How far a running build has come, for the window's title and task bar button.
+struct buildProgress {
+  bool running = false;
+  std::int64_t step = 0, steps = 0;  // `steps` is 0 while the count is not known
+  std::string stepText;
+  bool operator==(const buildProgress&) const = default;
+};
+
+// The window title `title` with the progress of a running build before it: "27% · " once the
+// step count is known (the finished steps, as the work screen's bar counts them), the step's
+// text and " · " before that; `title` alone when no build runs.
+std::string titleWith(const std::string& title, const buildProgress& p);
+
 struct fontSrc;  // a parsed font (kit)
 struct face;     // a font at one pixel size (kit)
 
@@ -144,6 +164,7 @@ color rgb(std::uint32_t v);
 color lighten(color c, int d);
 extern const color bg, panel, edge, ink, dim, good, warn, bad;
 inline constexpr color defaultAccent{208, 52, 44, 255};
+inline constexpr color focusRing{255, 255, 255, 255};
 
 // The output's lines, oldest first; a deque, so that the oldest goes in constant time once the
 // bound is reached.
@@ -164,8 +185,12 @@ class App {
   screen scr = scrStart;         // UI (build start and cancel set it under mu)
   std::string found;             // UI
   std::string msg;               // UI
-  bool details = false;          // UI
-  double k = 1.0;                // UI: device pixels per layout unit
+  // The text `msg` had when it last reported a success. The message line is drawn in `good`
+  // while it still holds that text and in `warn` otherwise, so a message of trouble set in its
+  // place needs nothing reset.
+  std::string msgGood;                                         // UI
+  bool details = false;                                        // UI
+  double k = 1.0;                                              // UI: device pixels per layout unit
   std::map<std::pair<int, int>, std::unique_ptr<face>> faces;  // UI
   std::array<std::unique_ptr<fontSrc>, 3> srcs;                // UI
   std::int64_t frame = 0;                                      // UI
@@ -207,6 +232,7 @@ class App {
   double scroll = 0;                        // UI
   int picking = 0;                          // UI
   std::atomic<bool> dialogOpen{false};      // a folder dialog is up; its task clears it
+  std::string dialogTitle;                  // UI: the title of the last folder dialog opened
 
   // A download that receives nothing for this long fails the build.
   std::chrono::milliseconds stallLimit = std::chrono::minutes(2);  // UI
@@ -223,9 +249,14 @@ class App {
   // The output pane scrolled back: the first row shown, counted from the first line of the run
   // (`linesGone` included); none while it follows the newest lines.
   std::optional<std::uint64_t> detailTop;  // UI
+  // The done screen's first row of Play buttons in view, when they scroll: rows, kept as a
+  // fraction so that a touchpad's small wheel steps add up; shown rounded to a whole row.
+  double playScroll = 0;  // UI
+  // The tick of a close that was only asked about, because a build was running.
+  std::optional<std::int64_t> closeAskedAt;  // UI
 
   // Window state the host applies after each Update (the core never calls the window library).
-  std::string title;        // UI: the window title
+  std::string title;        // UI: the window title, shown with `titleWith` and the progress
   bool handCursor = false;  // UI: show the pointing hand
   bool attention = false;   // UI: ask once for the user's attention (a build ended unseen)
   input in;                 // UI: this tick's input, set by the host before Update
@@ -251,6 +282,9 @@ class App {
   std::string repoDir() const;
   void save() const;
   void findLaunchers();
+  // Where the fail screen's Back and a cancelled build lead: the done screen while launchers of
+  // an earlier build are there, else the start screen. Searches afresh.
+  screen screenAfterStop();
 
   // --- frame loop ---
   std::pair<int, int> Layout(int ow, int oh, double scale);
@@ -270,6 +304,8 @@ class App {
   void act(const std::function<void()>& fn);
   // The message line, placed where no button lies.
   void drawMessage(drawList& dst);
+  // Puts a success on the message line.
+  void tellGood(std::string text) { msg = msgGood = std::move(text); }
 
   // --- drawing kit: each call appends its commands to `dst` ---
   face& getFace(double size, int kind);
@@ -296,15 +332,30 @@ class App {
   void drawChoose(drawList& dst) REQUIRES(mu);
   void drawWork(drawList& dst) REQUIRES(mu);
   void drawDone(drawList& dst) REQUIRES(mu);
+  void drawPlayButtons(drawList& dst);
+  // Scrolls the done screen's Play buttons so that the one at `place` is in view.
+  void revealPlay(size_t place);
   void drawFail(drawList& dst) REQUIRES(mu);
   void drawPick(drawList& dst) REQUIRES(mu);
   void toggle(const std::string& id);
   // The picker's projects shown on the current tab, as indexes into `games`.
   std::vector<size_t> shownGames() const;
 
+  // The running build's progress; not running once it was cancelled.
+  buildProgress progress() EXCLUDES(mu);
+
+  // Whether this tick ends the program: a terminate signal or the screenshot mode's end at
+  // once; the window's close button too, except during a build, where a first close only asks
+  // for a second one within a few seconds.
+  bool closeNow();
+
   // --- keyboard ---
-  // Applies this tick's keys to the targets of the last Draw.
-  void keys();
+  // Applies the keys of this tick from index `from` up to `until` to the targets of the last
+  // Draw; true when one of them moved to another screen, which ends the tick's input.
+  bool keys(size_t from, size_t until);
+  // Applies this tick's press to the targets of the last Draw; true when it moved to another
+  // screen.
+  bool click();
   // The focus ring around the focused target of this Draw, once a key was used.
   void drawFocus(drawList& dst);
   // Moves the work screen's output pane `rows` back towards older lines (forward when negative).
@@ -366,6 +417,9 @@ bool decodeState(std::string_view json, state& st);
 
 // The Play button's label for a launcher's path ("Play Grelt").
 std::string playLabel(const std::string& p);
+
+// What the message line says once a launcher has started: "Started Grelt."
+std::string startedText(const std::string& launcher);
 
 }  // namespace trellic
 

@@ -1,6 +1,7 @@
 // The frame loop's three operations and the header band every screen shares.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -133,9 +134,10 @@ void App::act(const std::function<void()>& fn) {
 
 void App::drawMessage(drawList& dst) {
   if (msg.empty()) return;
+  const color tone = msg == msgGood ? good : warn;
   const messageArea area = messageAreaOf(scr);
   if (!area.inRow) {
-    text(dst, fit(msg, 14, 0, area.w), area.x, 548, 14, 0, warn);
+    text(dst, fit(msg, 14, 0, area.w), area.x, 548, 14, 0, tone);
     return;
   }
   std::vector<std::string> rows =
@@ -149,13 +151,65 @@ void App::drawMessage(drawList& dst) {
   const double top = 538 - messageLineStep * static_cast<double>(rows.size()) / 2;
   for (size_t i = 0; i < rows.size(); ++i) {
     text(dst, fit(rows[i], 14, 0, area.w), area.x, top + messageLineStep * static_cast<double>(i),
-         14, 0, warn);
+         14, 0, tone);
   }
+}
+
+std::string titleWith(const std::string& title, const buildProgress& p) {
+  if (!p.running) return title;
+  if (p.steps <= 0) return p.stepText.empty() ? title : p.stepText + " \u00B7 " + title;
+  const std::int64_t done = std::clamp<std::int64_t>(p.step - 1, 0, p.steps);
+  return std::to_string(done * 100 / p.steps) + "% \u00B7 " + title;
+}
+
+buildProgress App::progress() {
+  mutexLock lock(mu);
+  if (!running || cancelled) return {};
+  return {.running = true, .step = step, .steps = steps, .stepText = stepText};
+}
+
+bool App::click() {
+  if (!in.pressed) return false;
+  const screen was = scr;
+  // A click hides the focus ring again, and focuses what it hits.
+  showRing = false;
+  const int x = truncInt(truncInt(in.px) / k);
+  const int y = truncInt(truncInt(in.py) / k);
+  for (size_t i = 0; i < hits.size(); ++i) {
+    const hit& h = hits[i];
+    if (h.r.contains(x, y)) {
+      focus = static_cast<int>(i);
+      listFocus = h.listItem;
+      auto fn = h.fn;
+      if (fn) act(fn);
+      break;
+    }
+  }
+  return scr != was;
+}
+
+bool App::closeNow() {
+  if (in.quit || quitting) return true;
+  if (closeAskedAt && frame - *closeAskedAt >= closeAgainTicks) {
+    closeAskedAt.reset();
+    if (msg == closeAgainText) msg.clear();
+  }
+  if (!in.closeRequested) return false;
+  bool building = false;
+  {
+    mutexLock lock(mu);
+    building = running && !cancelled;
+  }
+  if (!building || closeAskedAt) return true;
+  // A stray click on the window's close button must not throw away a long build.
+  closeAskedAt = frame;
+  msg = closeAgainText;
+  return false;
 }
 
 loop App::Update() {
   ++frame;
-  if (in.closeRequested || quitting) {
+  if (closeNow()) {
     std::shared_ptr<term::Proc> setup;
     std::function<void()> stopDownloads;
     {
@@ -182,27 +236,16 @@ loop App::Update() {
   for (auto& fn : queued) act(fn);
   if (!shots.empty()) shotScene();
   if (scr == scrPick) scroll -= in.wheelY * 38;
+  if (scr == scrDone) playScroll -= in.wheelY;  // one row of Play buttons a notch
   if (scr == scrWork && details && in.wheelY != 0) {
     scrollDetails(static_cast<int>(std::lround(in.wheelY * wheelRows)));
   }
   hits = nextHits;
-  keys();
-  if (in.pressed) {
-    // A click hides the focus ring again, and focuses what it hits.
-    showRing = false;
-    const int x = truncInt(truncInt(in.px) / k);
-    const int y = truncInt(truncInt(in.py) / k);
-    for (size_t i = 0; i < hits.size(); ++i) {
-      const hit& h = hits[i];
-      if (h.r.contains(x, y)) {
-        focus = static_cast<int>(i);
-        listFocus = h.listItem;
-        auto fn = h.fn;
-        if (fn) act(fn);
-        break;
-      }
-    }
-  }
+  // Keys and the press act in the order they came; once one of them moves to another screen,
+  // the rest of the tick's input was aimed at the old one and is dropped.
+  const size_t keysFirst =
+      in.pressed ? std::min(in.keysBeforePress, in.keys.size()) : in.keys.size();
+  if (!keys(0, keysFirst) && !click()) keys(keysFirst, in.keys.size());
   handCursor = hover;
   // Input, actions and background news may change any field; the work screen moves on its
   // own (the sweep, the clock), and the screenshot mode stages and saves by the tick.

@@ -15,9 +15,8 @@ std::string desktopFolder() {
 
 }  // namespace
 
-const char* const shortcutsMade = "The shortcuts are in your applications menu and on the desktop.";
-
-Status makeShortcuts(const std::string& project, const std::vector<std::string>& launchers) {
+Result<shortcutPlaces> makeShortcuts(const std::string& project,
+                                     const std::vector<std::string>& launchers) {
   const std::vector<std::string> folders = shortcutFolders(home(), desktopFolder());
   for (const std::string& launcher : launchers) {
     const std::string text = desktopEntry(launcher);
@@ -31,7 +30,8 @@ Status makeShortcuts(const std::string& project, const std::vector<std::string>&
       }
     }
   }
-  return {};
+  // The menu's folder comes first; the desktop's follows only when there is one.
+  return shortcutPlaces{.menu = true, .desktop = folders.size() > 1};
 }
 
 }  // namespace trellic

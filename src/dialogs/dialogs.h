@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/services.h"
 #include "term/term.h"
 
 namespace trellic {
@@ -43,6 +44,15 @@ std::string runFolderDialog(const std::string& title, const std::string& start =
 // moves it. Does nothing where the system keeps windows on the screen itself.
 void keepOnScreen(const std::string& title, std::stop_token stop);
 
+// What the message line says when a second dialog is asked for and the open one cannot be
+// brought to the front.
+extern const char* const dialogAlreadyOpen;
+
+// Brings the shown window titled `title` (the folder dialog) in front of the others and asks
+// the window manager to give it the focus; false where the system offers no way to, or when
+// no such window shows.
+bool raiseDialog(const std::string& title);
+
 // Standard base64 (padded) to bytes. Line breaks are skipped; at the first malformed group
 // the decoding stops and the whole groups before it are kept.
 std::string decodeBase64(std::string_view s);
@@ -56,11 +66,13 @@ Status startLauncher(const std::string& p);
 // --- shortcuts ---
 
 // Makes this system's shortcut to each launcher (`project` names the entry files where the
-// system needs names); stops at the first failure, keeping what was made before.
-Status makeShortcuts(const std::string& project, const std::vector<std::string>& launchers);
+// system needs names) and says where they went; stops at the first failure, keeping what was
+// made before.
+Result<shortcutPlaces> makeShortcuts(const std::string& project,
+                                     const std::vector<std::string>& launchers);
 
-// The message line's words once every shortcut is made.
-extern const char* const shortcutsMade;
+// The message line's words once every shortcut is made, naming the places they went to.
+std::string shortcutsMade(shortcutPlaces places);
 
 // The Windows shortcut script: one shell link on the desktop per path in TARGETS.
 term::Cmd powershellShortcuts(const std::vector<std::string>& targets,

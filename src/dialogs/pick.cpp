@@ -109,8 +109,16 @@ std::string runFolderDialog(const std::string& title, const std::string& start) 
 
 void App::pickFolder(const std::string& heading, const std::string& inUse,
                      std::function<void(const std::string&)> then) {
-  // One dialog at a time: a second click while one is up does nothing.
-  if (dialogOpen.exchange(true)) return;
+  // One dialog at a time. A second click while one is up means it is out of sight: it is
+  // brought to the front, or, where that cannot be done, the user hears where it is.
+  if (dialogOpen.exchange(true)) {
+    goPlain([this, shown = dialogTitle] {
+      if (sys->raiseFolder(shown)) return;
+      ui([this] { msg = dialogAlreadyOpen; });
+    });
+    return;
+  }
+  dialogTitle = heading;
   const std::string opensAt = isDir(inUse) ? inUse : home();
   goGuarded([this, heading, opensAt, then = std::move(then)] {
     const std::string chosen = sys->pickFolder(heading, opensAt);
@@ -119,6 +127,9 @@ void App::pickFolder(const std::string& heading, const std::string& inUse,
   });
 }
 
+const char* const dialogAlreadyOpen =
+    "A folder dialog is open already; it may be behind this window.";
+
 void App::chooseGame() {
   const std::string heading = "The folder " + m.Game.Name + " is installed in";
   pickFolder(heading, st.Game, [this](const std::string& p) {
@@ -126,6 +137,8 @@ void App::chooseGame() {
       st.Game = p;
       found = "Chosen by you";
       msg.clear();
+      // Kept at once, so that closing the window before a build loses nothing.
+      save();
     } else {
       msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
     }
@@ -135,6 +148,7 @@ void App::chooseGame() {
 void App::chooseRoot() {
   pickFolder("Where to build it", st.Root, [this](const std::string& p) {
     st.Root = p;
+    save();
     findLaunchers();
   });
 }

@@ -22,9 +22,13 @@ Status startLauncher(const std::string& p) {
   return {};
 }
 
-// Starting is quick here, so it runs on the UI thread and a failure shows at once.
+// Starting is quick here, so it runs on the UI thread and the outcome shows at once.
 void App::play(const std::string& p) {
-  if (auto started = sys->play(p); !started) msg = "Could not start it: " + started.error().text();
+  if (auto started = sys->play(p); !started) {
+    msg = "Could not start it: " + started.error().text();
+    return;
+  }
+  tellGood(startedText(p));
 }
 
 }  // namespace trellic

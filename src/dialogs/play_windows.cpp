@@ -15,7 +15,10 @@ Status startLauncher(const std::string& p) {
 void App::play(const std::string& p) {
   goGuarded([this, p] {
     auto started = sys->play(p);
-    if (started) return;
+    if (started) {
+      ui([this, p] { tellGood(startedText(p)); });
+      return;
+    }
     ui([this, text = started.error().text()] { msg = "Could not start it: " + text; });
   });
 }

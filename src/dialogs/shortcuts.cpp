@@ -117,12 +117,20 @@ std::vector<std::string> shortcutFolders(const std::string& home, const std::str
   return folders;
 }
 
+std::string shortcutsMade(shortcutPlaces places) {
+  if (places.menu && places.desktop)
+    return "The shortcuts are in your applications menu and on the desktop.";
+  if (places.menu) return "The shortcuts are in your applications menu.";
+  return "The shortcuts are on your desktop.";
+}
+
 void App::desktop() {
-  if (auto made = sys->shortcuts(m.name(), launchers); !made) {
+  auto made = sys->shortcuts(m.name(), launchers);
+  if (!made) {
     msg = "Could not make the shortcuts: " + made.error().text();
     return;
   }
-  msg = shortcutsMade;
+  tellGood(shortcutsMade(*made));
 }
 
 }  // namespace trellic

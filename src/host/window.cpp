@@ -18,6 +18,7 @@
 #include "host/attention.h"
 #include "host/input.h"
 #include "host/scale.h"
+#include "host/taskbar.h"
 #include "host/title.h"
 
 namespace trellic {
@@ -188,16 +189,25 @@ std::unique_ptr<presenter> presenterFor(SDL_Window* w) {
   return std::make_unique<texturePresenter>(w);
 }
 
+constexpr const char* noDisplay = "no display to open the window on";
+// What a user without a display can do: a window that nobody sees would never end.
+constexpr const char* noDisplayAdvice =
+    "Start the launcher from your desktop session, or, to picture its screens without a "
+    "display, run it with -shots and a folder.";
+
 // SDL falls back to a driver that shows nothing when there is no display; only a driver asked
 // for by name may be one of those.
 Status startVideo() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdlError("no display to open the window on");
+  // Update may answer the window's close button by asking first; a signal ends at once.
+  closeIsNotQuit();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    return Error(std::string(noDisplay) + " (" + SDL_GetError() + "). " + noDisplayAdvice);
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if ((!asked || !*asked) && (driver == "offscreen" || driver == "dummy"))
-    return Error("no display to open the window on (set SDL_VIDEODRIVER=dummy to run without one)");
+    return Error(std::string(noDisplay) + ". " + noDisplayAdvice);
   return {};
 }
 
@@ -251,6 +261,7 @@ Status showFrame(App& app, presenter& out, bool uncovered) {
 Status runLoop(App& app, SDL_Window* window) {
   auto out = presenterFor(window);
   cursors pointer;
+  taskbarButton button(window);
   inputCollector collector;
   std::string shownTitle;
   using clock = std::chrono::steady_clock;
@@ -270,10 +281,12 @@ Status runLoop(App& app, SDL_Window* window) {
     guarded([&] { verdict = app.Update(); });
     if (verdict == loop::terminate) return {};
     pointer.show(app.handCursor);
-    if (app.title != shownTitle) {
-      shownTitle = app.title;
+    const buildProgress progress = app.progress();
+    if (std::string title = titleWith(app.title, progress); title != shownTitle) {
+      shownTitle = std::move(title);
       setWindowTitle(window, shownTitle);
     }
+    button.show(progress);
     askAttention(app, window);
     if (auto st = showFrame(app, *out, uncovered); !st) return st;
     // After a stall (a suspended laptop, a slow frame) carry on from now rather than racing

@@ -716,6 +716,8 @@ TEST_F(Run, ClosingTheWindowDuringADownloadLeavesNoTemporaryArchive) {
   ASSERT_TRUE(eventually([&] { return !tempArchives().empty(); }));
   app.in = input{};
   app.in.closeRequested = true;
+  // The first close only asks; the second one stops the build.
+  EXPECT_EQ(app.Update(), loop::running);
   EXPECT_EQ(app.Update(), loop::terminate);
   EXPECT_TRUE(app.awaitRunEnd(patience));
   EXPECT_TRUE(tempArchives().empty());

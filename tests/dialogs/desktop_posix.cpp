@@ -21,6 +21,7 @@ using testing_support::writeFile;
 namespace {
 
 const char* const done = "The shortcuts are in your applications menu and on the desktop.";
+const char* const menuOnly = "The shortcuts are in your applications menu.";
 
 class Shortcuts : public ::testing::Test {
  protected:
@@ -108,7 +109,7 @@ TEST_F(Shortcuts, AwkwardCharactersInThePathStayOneValidExecArgument) {
   build = freshDir("root") / "we\"ird $HOME `x` 100% a\\b";
   std::string p = addLauncher("Grelt (trellic).sh");
   app.desktop();
-  EXPECT_EQ(app.msg, done);
+  EXPECT_EQ(app.msg, menuOnly);
   fs::path entry = apps / "grelt-trellic-grelt-trellic.desktop";
   std::string text = readFile(entry);
   EXPECT_NE(text.find("\nExec=" + desktopExec(p) + "\n"), std::string::npos) << text;
@@ -119,11 +120,11 @@ TEST_F(Shortcuts, AwkwardCharactersInThePathStayOneValidExecArgument) {
 TEST_F(Shortcuts, ANameWithoutLettersOrDigitsHasAnEmptySlug) {
   addLauncher("+++.sh");
   app.desktop();
-  EXPECT_EQ(app.msg, done);
+  EXPECT_EQ(app.msg, menuOnly);
   EXPECT_EQ(names(apps), std::vector<std::string>{"grelt-trellic-.desktop"});
 }
 
-TEST_F(Shortcuts, WithoutADesktopFolderOnlyTheMenuGetsThemUnderTheSameWords) {
+TEST_F(Shortcuts, WithoutADesktopFolderOnlyTheMenuGetsThemAndTheWordsSaySo) {
   addLauncher("Grelt (trellic).sh");
   struct {
     std::string reply;
@@ -136,7 +137,7 @@ TEST_F(Shortcuts, WithoutADesktopFolderOnlyTheMenuGetsThemUnderTheSameWords) {
     desk.status("xdg-user-dir", c.status);
     fs::create_directories(home / "Desktop");
     app.desktop();
-    EXPECT_EQ(app.msg, done);
+    EXPECT_EQ(app.msg, menuOnly);
     EXPECT_EQ(names(apps).size(), 1u);
     EXPECT_TRUE(names(home / "Desktop").empty()) << c.reply;
     EXPECT_FALSE(fs::exists(home / "No Such Folder"));
@@ -144,7 +145,7 @@ TEST_F(Shortcuts, WithoutADesktopFolderOnlyTheMenuGetsThemUnderTheSameWords) {
   fs::remove(desk.dir / "xdg-user-dir");
   fs::remove_all(apps);
   app.desktop();
-  EXPECT_EQ(app.msg, done);
+  EXPECT_EQ(app.msg, menuOnly);
   EXPECT_EQ(names(apps).size(), 1u);
 }
 
@@ -171,7 +172,7 @@ TEST_F(Shortcuts, WithoutAHomeTheMenuFolderIsUnderTheCurrentFolder) {
   desk.status("xdg-user-dir", 1);
   app.desktop();
   fs::current_path(before);
-  EXPECT_EQ(app.msg, done);
+  EXPECT_EQ(app.msg, menuOnly);
   EXPECT_EQ(names(here / ".local" / "share" / "applications"),
             std::vector<std::string>{"grelt-trellic-grelt-trellic.desktop"});
 }

@@ -19,4 +19,8 @@ bool urgentHint(const std::string& display, unsigned long w);
 // would; false when the display cannot be reached.
 bool takeFocusAway(const std::string& display);
 
+// Asks the X window `w` on `display` to close, as a window manager does when its close button
+// is clicked (WM_DELETE_WINDOW); false when the display cannot be reached.
+bool askToClose(const std::string& display, unsigned long w);
+
 }  // namespace testing_support
