@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "build/output.h"
-#include "core/app.h"
+#include "app/app.h"
+#include "runner/output.h"
 #include "term/cleaner.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "fetch/fetch.h"
 #include "fetch/file.h"
 #include "platform/disk.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "core/fatal.h"
 #include "frame.h"
+#include "platform/fatal.h"
 #include "support/sandbox.h"
 
 using namespace trellic;
