@@ -100,15 +100,18 @@ test-windows: windows configure
 
 # The Debian package: $(PKGBUILD)/trellic-launcher_<version>_<arch>.deb, the program built with
 # Debian's hardening flags and stripped, with its desktop entry, AppStream metadata, icons,
-# manual page and notices.
+# manual page and notices. The program is compiled without debug information, which the package
+# would not carry: the build id that the linker computes over all it writes then depends on the
+# code alone, not on how a compiler cache spelled the source files' names.
 PKGBUILD ?= build-package
 package: deps
 	bash scripts/install-deps.sh scripts/deps-package.txt
 	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
-	  cmake -S . -B $(PKGBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF -DTRELLIC_REPRODUCIBLE=ON \
+	  cmake -S . -B $(PKGBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+	    -DCMAKE_INSTALL_PREFIX=/usr -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF -DTRELLIC_REPRODUCIBLE=ON \
 	    -DTRELLIC_SOURCE_DATE_EPOCH="$(SOURCE_DATE_EPOCH)" \
-	    -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" $(CMAKE_FLAGS)
+	    -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$(echo " $$CXXFLAGS " | sed 's/ -g / /g')" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" $(CMAKE_FLAGS)
 	cmake --build $(PKGBUILD) -j $(JOBS)
 	bash scripts/make-deb.sh $(PKGBUILD)
 
