@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "base/stamps.h"
 #include "host/attention.h"
+#include "host/icon.h"
 #include "host/input.h"
 #include "host/scale.h"
 #include "host/title.h"
@@ -300,6 +301,7 @@ int runWindow(App& app) {
                        kLayoutH, SDL_WINDOW_HIDDEN));
   if (!window) fatal(sdlError("opening the window"));
   setWindowTitle(window.get(), app.title);
+  setWindowIcon(window.get());
   fitWindow(app, window.get());
   SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowWindow(window.get());

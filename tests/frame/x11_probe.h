@@ -3,6 +3,7 @@
 // Kept apart because Xlib's headers, also those that SDL_syswm.h brings, define macros
 // (Status, None, Bool) that clash with the program's names.
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -14,6 +15,14 @@ unsigned long x11Window(SDL_Window* window);
 // Whether the window manager hints of the X window `w` on `display` ask for the user's
 // attention (the urgency hint).
 bool urgentHint(const std::string& display, unsigned long w);
+
+// The top-level window of `display` that this process owns (by its _NET_WM_PID), or 0.
+unsigned long ownWindow(const std::string& display);
+
+// The items of the 32-bit property `name` of the X window `w` on `display`, each as Xlib hands
+// it (a long); empty when the window has no such property.
+std::vector<unsigned long> cardinals(const std::string& display, unsigned long w,
+                                     const std::string& name);
 
 // Takes the keyboard focus from every window of `display`, as a switch to another program
 // would; false when the display cannot be reached.
