@@ -33,13 +33,29 @@ std::string archiveBase();
 // skipped: the files done so far and how many the archive holds.
 using unpackSink = std::function<void(std::int64_t done, std::int64_t count)>;
 
-// What a source download tells while it runs, on the downloading thread; either sink may be
-// left empty.
+// What an unpack may be asked besides its files: to stop, how much room is left, and whom to
+// tell of its progress.
+struct unpackLimits {
+  // A stop requested here ends the unpack with the error "cancelled" within one block.
+  std::stop_token stop;
+  // The room left at a path (the system's answer by default); no function, no check.
+  std::function<Result<std::uint64_t>(const std::string&)> room = defaultRoom;
+  // Hears of the start and of each file entry as it is done.
+  unpackSink onFile;
+
+  static Result<std::uint64_t> defaultRoom(const std::string& path);
+};
+
+// What a source download tells while it runs, on the downloading thread, and what bounds it;
+// either sink may be left empty.
 struct fetchWatch {
   http::progressSink transfer;  // as `http::watch::progress`
   unpackSink unpack;
   // A server that sends nothing for this long has the download end with an error.
   std::chrono::milliseconds stall = std::chrono::minutes(2);
+  // The room left at a path, as `unpackLimits::room`: it bounds the archive in the temporary
+  // folder as well as the files unpacked from it.
+  std::function<Result<std::uint64_t>(const std::string&)> room = unpackLimits::defaultRoom;
 };
 
 // How `fetch` ended. A failure also tells whether it was the launcher's own side (the disk,
@@ -60,25 +76,14 @@ class [[nodiscard]] fetchStatus : public Status {
 // alone without any request. No time-out, only `watch.stall` for a server that went silent; a
 // stop requested on `ctx` aborts the transfer promptly, and the unpacking within one block of
 // data. The archive passes through a temporary "trellic-<pid>-*.zip" in the system's temporary
-// folder that never outlives the call. Errors: a transport error as it is, "downloading <repo>:
-// <status line>" for a status other than 200, "downloading <repo>: <cause>" when the body can't
-// be copied (a stop or a stall included), or the unpacking's error; the last two are `local`
-// when the disk refused.
+// folder that never outlives the call; it is asked for as it is (a zip is compressed already),
+// and a body that comes compressed all the same may take no more than the room that folder had
+// when it began. Errors: a transport error as it is, "downloading <repo>: <status line>" for a
+// status other than 200, "downloading <repo>: <cause>" when the body can't be copied (a stop, a
+// stall or the want of room included), or the unpacking's error; the last two are `local` when
+// the disk refused.
 fetchStatus fetch(std::stop_token ctx, const std::string& repo, const std::string& ref,
                   const std::string& dest, const fetchWatch& watch = {});
-
-// What an unpack may be asked besides its files: to stop, how much room is left, and whom to
-// tell of its progress.
-struct unpackLimits {
-  // A stop requested here ends the unpack with the error "cancelled" within one block.
-  std::stop_token stop;
-  // The room left at a path (the system's answer by default); no function, no check.
-  std::function<Result<std::uint64_t>(const std::string&)> room = defaultRoom;
-  // Hears of the start and of each file entry as it is done.
-  unpackSink onFile;
-
-  static Result<std::uint64_t> defaultRoom(const std::string& path);
-};
 
 // Unpacks the archive at `zipPath` into `dest`: each entry's name loses its first element;
 // folders get 0755, files 0644 plus the entry's execute bits (also when they existed before);

@@ -151,7 +151,7 @@ Status configure(CURL* e, const std::string& url, const limits& lim, progress& p
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // The code host's API turns away requests that carry no client name.
   set(CURLOPT_USERAGENT, agent.c_str());
-  set(CURLOPT_ACCEPT_ENCODING, "");
+  set(CURLOPT_ACCEPT_ENCODING, lim.compressed ? "" : "identity");
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   // Archive downloads have no time limit, so a peer that vanished silently must still be noticed.
   set(CURLOPT_TCP_KEEPALIVE, 1L);

@@ -29,6 +29,10 @@ struct limits {
   std::chrono::milliseconds timeout{0};
   // A stop requested here aborts the transfer at once.
   std::stop_token stop;
+  // Whether the server may compress the body for the transfer. Without, the request asks for
+  // the body as it is; one compressed all the same is still decoded, so a caller that stores
+  // the body must bound what it writes.
+  bool compressed = true;
 };
 
 // What a long transfer watches for beyond its limits.

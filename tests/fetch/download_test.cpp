@@ -1,12 +1,14 @@
 // Source downloads against a real server on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ using namespace std::chrono_literals;
 using testing_support::freshDir;
 using testing_support::HttpServer;
 using testing_support::readFile;
+using testing_support::sandboxRoot;
 using testing_support::setEnv;
 using testing_support::zipBytes;
 using testing_support::zipItem;
@@ -31,7 +34,7 @@ const char* archivePath = "/owner/name/archive/main.zip";
 
 std::vector<fs::path> tempArchives() {
   std::vector<fs::path> found;
-  for (const auto& e : fs::directory_iterator(testing_support::sandboxRoot() / "tmp")) {
+  for (const auto& e : fs::directory_iterator(sandboxRoot() / "tmp")) {
     std::string n = e.path().filename().string();
     if (n.starts_with("trellic-") && n.ends_with(".zip")) found.push_back(e.path());
   }
@@ -190,6 +193,65 @@ TEST_F(Fetch, ABodyThatIsNoArchiveFailsTheUnpack) {
   ASSERT_FALSE(st);
   EXPECT_NE(st.error().text().find("trellic-"), std::string::npos) << st.error().text();
   EXPECT_FALSE(fs::exists(dest));
+}
+
+// The gzip form of `data`, as a server sends a body it compressed for the transfer.
+std::string gzipped(const std::string& data) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
+  return out;
+}
+
+// A zip is compressed already, so the archive is asked for as it is; a server that compresses
+// it all the same is still understood, but what it inflates to may not take more than the room
+// the temporary folder has.
+TEST_F(Fetch, AsksForTheArchiveUncompressedAndBoundsABodyInflatedAllTheSame) {
+  const std::string bomb = gzipped(std::string(8'000'000, '\0'));
+  ASSERT_LT(bomb.size(), 100'000u);
+  struct {
+    const char* what;
+    std::string body;
+  } cases[] = {{"an archive", gzipped(archive)}, {"eight megabytes of zeros", bomb}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mutex mu;
+    std::string asked;
+    srv.handle(archivePath, [&](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mu);
+      asked = req.get_header_value("Accept-Encoding");
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content(c.body, "application/zip");
+    });
+    trellic::fetchWatch watch;
+    watch.room = [](const std::string&) -> trellic::Result<std::uint64_t> { return 1'000'000; };
+    trellic::fetchStatus st = trellic::fetch({}, "owner/name", "main", dest.string(), watch);
+    {
+      std::lock_guard lock(mu);
+      EXPECT_EQ(asked, "identity");
+    }
+    if (c.body != bomb) {
+      ASSERT_TRUE(st) << st.error().text();
+      expectUnpacked();
+      continue;
+    }
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().text(),
+              "downloading owner/name: the archive does not fit in the 1.0 MB free in the "
+              "temporary folder " +
+                  (sandboxRoot() / "tmp").string());
+    EXPECT_TRUE(st.local()) << "a full temporary folder is no matter of the connection";
+  }
 }
 
 // Bytes that deflate cannot shrink, so the archive is as large as its contents.
