@@ -1,4 +1,5 @@
 // Downloading one repository's source archive and unpacking it.
+#include <algorithm>
 #include <optional>
 
 #include "core/paths.h"
@@ -63,7 +64,8 @@ fetchStatus fetch(std::stop_token ctx, const std::string& repo, const std::strin
 
   archiveFile archive(watch);
   bool diskRefused = false;
-  const http::watch slow{.stall = watch.stall, .progress = watch.transfer};
+  const std::int64_t least = std::max<std::int64_t>(1, stallRate * watch.stall.count() / 1000);
+  const http::watch slow{.stall = watch.stall, .least = least, .progress = watch.transfer};
   http::reply r = http::send(
       url, {.timeout = {}, .stop = ctx, .compressed = false},
       [&](std::string_view piece) {

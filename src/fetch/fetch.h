@@ -46,12 +46,16 @@ struct unpackLimits {
   static Result<std::uint64_t> defaultRoom(const std::string& path);
 };
 
+// The least a download must bring, in bytes a second over its stall span, to be making progress.
+inline constexpr std::int64_t stallRate = 32;
+
 // What a source download tells while it runs, on the downloading thread, and what bounds it;
 // either sink may be left empty.
 struct fetchWatch {
   http::progressSink transfer;  // as `http::watch::progress`
   unpackSink unpack;
-  // A server that sends nothing for this long has the download end with an error.
+  // A server that sends nothing for this long, or less than `stallRate` bytes a second on
+  // average (a few kilobytes in two minutes), has the download end with an error.
   std::chrono::milliseconds stall = std::chrono::minutes(2);
   // The room left at a path, as `unpackLimits::room`: it bounds the archive in the temporary
   // folder as well as the files unpacked from it.
@@ -73,15 +77,15 @@ class [[nodiscard]] fetchStatus : public Status {
 
 // Downloads `repo` (owner/name) at `ref` as a zip archive and unpacks it into `dest`, dropping
 // the archive's top folder. A `dest` holding a ".git" folder is a working copy and is left
-// alone without any request. No time-out, only `watch.stall` for a server that went silent; a
-// stop requested on `ctx` aborts the transfer promptly, and the unpacking within one block of
-// data. The archive passes through a temporary "trellic-<pid>-*.zip" in the system's temporary
-// folder that never outlives the call; it is asked for as it is (a zip is compressed already),
-// and a body that comes compressed all the same may take no more than the room that folder had
-// when it began. Errors: a transport error as it is, "downloading <repo>: <status line>" for a
-// status other than 200, "downloading <repo>: <cause>" when the body can't be copied (a stop, a
-// stall or the want of room included), or the unpacking's error; the last two are `local` when
-// the disk refused.
+// alone without any request. No time-out, only `watch.stall` for a server that went silent or
+// slowed to a trickle; a stop requested on `ctx` aborts the transfer promptly, and the unpacking
+// within one block of data. The archive passes through a temporary "trellic-<pid>-*.zip" in the
+// system's temporary folder that never outlives the call; it is asked for as it is (a zip is
+// compressed already), and a body that comes compressed all the same may take no more than the room
+// that folder had when it began. Errors: a transport error as it is, "downloading <repo>: <status
+// line>" for a status other than 200, "downloading <repo>: <cause>" when the body can't be copied
+// (a stop, a stall or the want of room included), or the unpacking's error; the last two are
+// `local` when the disk refused.
 fetchStatus fetch(std::stop_token ctx, const std::string& repo, const std::string& ref,
                   const std::string& dest, const fetchWatch& watch = {});
 

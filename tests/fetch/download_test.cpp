@@ -410,6 +410,48 @@ TEST_F(Fetch, AServerThatNeverAnswersEndsAfterTheStallLimitToo) {
   EXPECT_EQ(st.error().text(), "GET " + srv.url(archivePath) + ": the server sent no data for 1s");
 }
 
+// A server that sends the head of its reply and then one byte every `every`, for as long as
+// the client listens.
+void serveATrickle(HttpServer& srv, const std::string& body, std::chrono::milliseconds every) {
+  srv.handle(archivePath, [&srv, &body, every](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider(
+        "application/zip", [&srv, &body, every](size_t offset, httplib::DataSink& sink) {
+          return srv.pause(every) && sink.write(body.data() + offset % body.size(), 1);
+        });
+  });
+}
+
+// A byte now and then is no progress: the stall is judged by what a whole span brings, and
+// the figures tell how long the download has been crawling while each byte resets the silence.
+TEST_F(Fetch, ATrickleEndsTheDownloadAfterTheStallLimit) {
+  serveATrickle(srv, archive, 100ms);
+  Told told;
+  std::stop_source stop;
+  auto done = std::async(std::launch::async, [&] {
+    return trellic::fetch(stop.get_token(), "owner/name", "main", dest.string(), told.watch(2s));
+  });
+  const bool ended = done.wait_for(30s) == std::future_status::ready;
+  stop.request_stop();
+  auto st = done.get();
+  ASSERT_TRUE(ended) << "the trickle held the download open";
+  ASSERT_FALSE(st);
+  // About 20 bytes in 2 seconds, against the 64 that 2 seconds must bring.
+  const std::string head =
+      "downloading owner/name: the server sent no data for 2s beyond a trickle of ";
+  EXPECT_TRUE(st.error().text().starts_with(head) && st.error().text().ends_with(" bytes"))
+      << st.error().text();
+  EXPECT_FALSE(st.local());
+  EXPECT_FALSE(fs::exists(dest));
+
+  std::lock_guard lock(told.mu);
+  bool crawling = false;
+  for (const auto& p : told.transfer) {
+    EXPECT_LT(p.quiet, 1s);
+    crawling = crawling || p.slow >= 1s;
+  }
+  EXPECT_TRUE(crawling) << "the figures never told that the download was crawling";
+}
+
 TEST_F(Fetch, ACancelEndsAStalledDownload) {
   serveHalfThenNothing(srv, archive);
   Told told;
