@@ -157,6 +157,19 @@ void readText(const json& v, std::string_view key, std::string& out) {
   if (jsonread::readString(v, key, out)) restoreBytes(out);
 }
 
+// More code points than the start screen's lines of the note, or a choice's line, show at any
+// size. A manifest from the network may carry notes of any length; what lies beyond this is
+// never shown, and keeping it would have every frame wrap and measure it.
+constexpr std::size_t shownRunes = 4096;
+
+void keepShowable(manifest& m) {
+  auto cut = [](std::string& s) {
+    if (s.size() > shownRunes) s = std::string(firstRunes(s, shownRunes));
+  };
+  for (auto& entry : m.Note) cut(entry.second);
+  for (choice& c : m.Choices) cut(c.Note);
+}
+
 }  // namespace
 
 std::string encodeState(const state& st) {
@@ -231,6 +244,7 @@ void App::save() const {
 
 void App::load(const manifest& mf) {
   m = mf;
+  keepShowable(m);
   scr = scrStart;
   st = state{};
   parseAccent(m.Accent, accent);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/json_read.h"
+#include "core/utf8.h"
 #include "fetch/fetch.h"
 #include "fetch/http.h"
 
@@ -69,7 +70,22 @@ releaseEntry readRelease(const jsonread::json& v) {
   return r;
 }
 
+// Longer than any release page's address (the code host's are below 200 bytes), and than what
+// some browsers take.
+constexpr std::size_t maxAddress = 2000;
+
 }  // namespace
+
+bool showableTag(std::string_view tag) {
+  // Every code point takes at most 4 bytes: a longer text is too long without decoding it.
+  if (tag.size() > 4 * maxTagRunes) return false;
+  std::size_t runes = 0;
+  for (std::size_t i = 0, n = 0; i < tag.size(); i += n, ++runes) {
+    const char32_t c = decodeRune(tag.substr(i), n);
+    if (c == kInvalidRune && n == 1) return false;
+  }
+  return runes <= maxTagRunes;
+}
 
 std::string apiBase() {
   return setting("TRELLIC_API_BASE", "https://api.github.com");
@@ -103,7 +119,8 @@ releaseLink latest(const std::string& repo, const std::string& running) {
   releaseLink found = newer(*body, running);
   // The header button hands this address to the system's opener: only a web page may come
   // from the network, never a local file or another scheme.
-  if (!found.url.starts_with("https://")) return {};
+  if (!found.url.starts_with("https://") || found.url.size() > maxAddress) return {};
+  if (!showableTag(found.tag)) return {};
   return found;
 }
 

@@ -6,6 +6,7 @@
 // and https only), the system's certificate store, and the usual proxy variables (http_proxy,
 // https_proxy, no_proxy, ...) honoured by libcurl itself.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -119,8 +120,14 @@ Result<std::string> get(const std::string& url);
 // decode.
 releaseLink newer(std::string_view list, const std::string& running);
 
+// Whether a release tag can be shown as it is: text of at most `maxTagRunes` code points.
+inline constexpr std::size_t maxTagRunes = 100;
+bool showableTag(std::string_view tag);
+
 // Asks the code host for the newest releases of `repo` (5 seconds at most) and returns
-// `newer` of the reply; two empty texts on every failure.
+// `newer` of the reply; two empty texts on every failure, and also when the tag is not
+// `showableTag` or the page's address is not an "https://" one of at most 2000 bytes: the
+// header band shows the one and keeps the other for the whole run.
 releaseLink latest(const std::string& repo, const std::string& running);
 
 // A project's newest published release and the manifest stored at its tag.

@@ -206,6 +206,25 @@ TEST(Load, FoldersWhoseNamesAreNotUtf8AreFoundAgain) {
   EXPECT_EQ(next.scr, scrDone);
 }
 
+// A manifest from the network may carry notes of any length: no more is kept than the screens
+// can show, and a note of ordinary length is kept whole.
+TEST(Load, KeepsOfANoteWhatTheScreensCanShow) {
+  manifest m = sampleManifest();
+  const std::string ordinary = "You need your own copy of the game. The build takes a minute.";
+  std::string huge;
+  while (huge.size() < 2'000'000) huge += "word \u00e9t\u00e9 ";
+  m.Note = {{"default", huge}, {"windows", ordinary}};
+  m.Choices = {{"pc", "This computer", huge}, {"3ds", "Nintendo 3DS", ordinary}};
+  App app;
+  app.load(m);
+  EXPECT_EQ(app.m.Note["windows"], ordinary);
+  EXPECT_EQ(app.m.Choices[1].Note, ordinary);
+  for (const std::string* kept : {&app.m.Note["default"], &app.m.Choices[0].Note}) {
+    EXPECT_EQ(toRunes(*kept).size(), 4096u);
+    EXPECT_TRUE(huge.starts_with(*kept));
+  }
+}
+
 TEST(Load, ABuildFolderWithLaunchersOpensTheDoneScreen) {
   auto root = freshDir("root");
   writeFile(root / "demo" / "Demo (trellic).sh", "");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "fetch/fetch.h"
@@ -128,6 +129,44 @@ TEST_F(CodeHost, LatestAnnouncesOnlyReleasesWithAWebPage) {
     serveList(200,
               R"([{"tag_name":"v0.2.0","html_url":")" + std::string(url) + R"(","draft":false}])");
     EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), releaseLink{}) << url;
+  }
+}
+
+// The header band shows the tag as it is and keeps the page's address for the whole run: a tag
+// too long to show is not announced, nor is an address far beyond any page's.
+TEST_F(CodeHost, LatestAnnouncesOnlyWhatTheHeaderCanShow) {
+  const std::string page = "https://host/r/v0.2.0";
+  const std::string longest = "v" + std::string(trellic::maxTagRunes - 1, '1');
+  std::string accented = "v";
+  for (size_t i = 1; i < trellic::maxTagRunes; ++i) accented += "\u00e9";
+  struct {
+    const char* what;
+    std::string tag, url;
+  } shown[] = {
+      {"a plain tag", "v0.2.0", page},
+      {"100 characters", longest, page},
+      {"100 characters of two bytes", accented, page},
+      {"an address of 2000 bytes", "v0.2.0", "https://host/" + std::string(1987, 'p')},
+  };
+  for (const auto& c : shown) {
+    serveList(200,
+              nlohmann::json::array({{{"tag_name", c.tag}, {"html_url", c.url}, {"draft", false}}})
+                  .dump());
+    EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), (releaseLink{c.tag, c.url})) << c.what;
+  }
+  struct {
+    const char* what;
+    std::string tag, url;
+  } hidden[] = {
+      {"101 characters", longest + "1", page},
+      {"3.5 megabytes", "v" + std::string(3'500'000, '1'), page},
+      {"an address of 2001 bytes", "v0.2.0", "https://host/" + std::string(1988, 'p')},
+  };
+  for (const auto& c : hidden) {
+    serveList(200,
+              nlohmann::json::array({{{"tag_name", c.tag}, {"html_url", c.url}, {"draft", false}}})
+                  .dump());
+    EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), releaseLink{}) << c.what;
   }
 }
 
