@@ -74,6 +74,14 @@ releaseEntry readRelease(const jsonread::json& v) {
 // some browsers take.
 constexpr std::size_t maxAddress = 2000;
 
+// Characters that garble the line they stand in: controls (C0, DEL, C1), the line and
+// paragraph separators, and the marks, embeddings, overrides and isolates of bidirectional
+// text.
+bool garbles(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
 
 bool showableTag(std::string_view tag) {
@@ -82,7 +90,7 @@ bool showableTag(std::string_view tag) {
   std::size_t runes = 0;
   for (std::size_t i = 0, n = 0; i < tag.size(); i += n, ++runes) {
     const char32_t c = decodeRune(tag.substr(i), n);
-    if (c == kInvalidRune && n == 1) return false;
+    if ((c == kInvalidRune && n == 1) || garbles(c)) return false;
   }
   return runes <= maxTagRunes;
 }

@@ -120,7 +120,9 @@ Result<std::string> get(const std::string& url);
 // decode.
 releaseLink newer(std::string_view list, const std::string& running);
 
-// Whether a release tag can be shown as it is: text of at most `maxTagRunes` code points.
+// Whether a release tag can be shown as it is: at most `maxTagRunes` code points of UTF-8,
+// none of them a control character, a line or paragraph separator, or a mark that turns the
+// direction of the text around it.
 inline constexpr std::size_t maxTagRunes = 100;
 bool showableTag(std::string_view tag);
 
