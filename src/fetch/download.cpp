@@ -86,7 +86,8 @@ fetchStatus fetch(std::stop_token ctx, const std::string& repo, const std::strin
       break;
   }
   if (Status st = archive.open(); !st) return {st, true};
-  return {unzip(archive.path(), dest, {.stop = ctx, .room = watch.room, .onFile = watch.unpack}),
+  return {unzip(archive.path(), dest,
+                {.stop = ctx, .room = watch.room, .onFile = watch.unpack, .revision = ref}),
           true};
 }
 

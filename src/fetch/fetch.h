@@ -43,6 +43,10 @@ struct unpackLimits {
   std::function<Result<std::uint64_t>(const std::string&)> room = defaultRoom;
   // Hears of the start and of each file entry as it is done.
   unpackSink onFile;
+  // The revision asked for. When it is a full commit id (40 hexadecimal digits) and the archive
+  // names a revision in its comment, as the code host's archives of a commit do, the two must
+  // agree: a mirror may serve another.
+  std::string revision;
 
   static Result<std::uint64_t> defaultRoom(const std::string& path);
 };
@@ -94,7 +98,8 @@ fetchStatus fetch(std::stop_token ctx, const std::string& repo, const std::strin
 // folders get 0755, files 0644 plus the entry's execute bits (also when they existed before);
 // symbolic links and everything in a ".git" folder are skipped; nothing is deleted.
 //
-// Before anything is written the archive is refused with "the archive's entries overlap" when
+// Before anything is written the archive is refused with "the archive is of revision <comment>,
+// not <revision>" when it is not of `lim.revision`, with "the archive's entries overlap" when
 // its entries together are larger than the archive (they share their data), and with "<dest>:
 // the archive needs 5.0 GB, 1.2 GB are free" when the sizes its files declare exceed the room
 // left. An entry that would land outside `dest` stops the unpack with "<entry name>: a path

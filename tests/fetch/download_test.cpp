@@ -473,6 +473,50 @@ TEST_F(Fetch, ACancelEndsAStalledDownload) {
   EXPECT_EQ(st.error().text(), "downloading owner/name: cancelled");
 }
 
+// The code host names the commit of an archive in its comment; a mirror that serves another
+// revision than the one asked for is caught before anything is written.
+TEST_F(Fetch, AnArchiveOfAnotherCommitIsRefused) {
+  const std::string asked = "0123456789abcdef0123456789abcdef01234567";
+  const std::string other = "fedcba9876543210fedcba9876543210fedcba98";
+  struct {
+    const char* what;
+    std::string ref, comment;
+    std::string error;  // empty: unpacked
+  } cases[] = {
+      {"the commit asked for", asked, asked, ""},
+      {"the commit asked for, in capitals", "0123456789ABCDEF0123456789ABCDEF01234567", asked, ""},
+      {"no comment", asked, "", ""},
+      {"a branch, whatever the comment", "main", other, ""},
+      {"another commit", asked, other, "the archive is of revision " + other + ", not " + asked},
+      {"a comment of another kind", asked, "made by\na mirror",
+       "the archive is of revision made by?a mirror, not " + asked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dest);
+    const std::string body = zipBytes(
+        {
+            zipItem::dir("name-main/"),
+            zipItem::file("name-main/setup.sh", "#!/bin/sh\necho hi\n", 0755),
+            zipItem::file("name-main/src/game.c", "int main(void) { return 0; }\n"),
+        },
+        c.comment);
+    srv.handle("/owner/name/archive/" + c.ref + ".zip",
+               [body](const httplib::Request&, httplib::Response& res) {
+                 res.set_content(body, "application/zip");
+               });
+    trellic::fetchStatus st = trellic::fetch({}, "owner/name", c.ref, dest.string());
+    if (c.error.empty()) {
+      ASSERT_TRUE(st) << st.error().text();
+      expectUnpacked();
+      continue;
+    }
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().text(), c.error);
+    EXPECT_FALSE(fs::exists(dest)) << "nothing of it is written";
+  }
+}
+
 // An archive that holds a version-control folder must not turn the folder into a working copy,
 // which every later download would leave alone.
 TEST_F(Fetch, AnArchiveWithAGitFolderDoesNotSilenceLaterDownloads) {
