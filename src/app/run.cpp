@@ -46,6 +46,7 @@ class sourceMeter {
     app_.fetching.total = p.total;
     app_.fetching.rate = rate_.perSecond();
     app_.fetching.quiet = p.quiet;
+    app_.fetching.slow = p.slow;
   }
 
   void unpacked(std::int64_t done, std::int64_t count) {

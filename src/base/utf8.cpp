@@ -75,6 +75,13 @@ size_t lastRuneStart(std::string_view s) {
 
 }  // namespace
 
+std::string_view firstRunes(std::string_view s, std::size_t n) {
+  std::size_t at = 0;
+  for (std::size_t len = 0; n > 0 && at < s.size(); --n, at += len)
+    (void)decodeRune(s.substr(at), len);
+  return s.substr(0, at);
+}
+
 std::string_view trimSpace(std::string_view s) {
   while (size_t n = s.empty() ? 0 : leadingSpace(s)) s.remove_prefix(n);
   while (!s.empty()) {

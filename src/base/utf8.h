@@ -29,4 +29,7 @@ bool isSpaceRune(char32_t c);
 // `s` without the white space at both ends (whole code points; invalid bytes are kept).
 std::string_view trimSpace(std::string_view s);
 
+// The first `n` code points of `s` (an invalid byte counts as one), or all of `s`.
+std::string_view firstRunes(std::string_view s, std::size_t n);
+
 }  // namespace trellic

@@ -1,6 +1,7 @@
 // The frame loop's three operations and the header band every screen shares.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -228,8 +229,14 @@ void App::record(drawList& dst) {
   {
     mutexLock lock(mu);
     if (!newTag.empty()) {
-      const std::string label = newTag + " is out: download";
-      const double w = width(label, 15, 0) + 32;
+      // As wide as the tag needs, but never over the subtitle beside it: a longer tag is cut.
+      const std::string tail = " is out: download";
+      const double widest = 864 - 36 - width(subtitle, 15, 0) - 24;
+      std::string label = newTag + tail;
+      if (width(label, 15, 0) + 32 > widest) {
+        label = fit(newTag, 15, 0, widest - 32 - width(tail, 15, 0)) + tail;
+      }
+      const double w = std::min(widest, width(label, 15, 0) + 32);
       button(dst, 864 - w, 50, w, 30, label, false, true,
              [this, url = newURL] { openOrTell(url); });
     }
