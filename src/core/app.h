@@ -136,8 +136,9 @@ struct fetchFigures {
   bool operator==(const fetchFigures&) const = default;
 };
 
-struct fontSrc;  // a parsed font (kit)
-struct face;     // a font at one pixel size (kit)
+struct fontSrc;      // a parsed font (kit)
+struct face;         // a font at one pixel size (kit)
+class fontFallback;  // the system's fonts for what the embedded ones lack (kit)
 
 // The palette.
 color rgb(std::uint32_t v);
@@ -168,6 +169,7 @@ class App {
   double k = 1.0;                // UI: device pixels per layout unit
   std::map<std::pair<int, int>, std::unique_ptr<face>> faces;  // UI
   std::array<std::unique_ptr<fontSrc>, 3> srcs;                // UI
+  std::unique_ptr<fontFallback> fallback;                      // UI: none until loadFonts
   std::int64_t frame = 0;                                      // UI
   std::vector<hit> hits;                                       // UI
   std::vector<hit> nextHits;                                   // UI
