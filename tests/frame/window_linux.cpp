@@ -105,7 +105,9 @@ TEST(Window, AtADensityTooLargeForTheScreenTheWindowFitsIt) {
   double k = 0;
   withWindow(x, [&](App& app, unsigned long w) {
     // Made at the layout's 900 × 580, the window grows to the size of its scale.
-    waitFor([&] { return testing_support::placeOf(x.display(), w, seen) && seen.w > 900; });
+    waitFor([&] {
+      return testing_support::placeOf(x.display(), w, seen) && seen.shown && seen.w > 900;
+    });
     k = onUiThread<double>(app, [&] { return app.k; });
   });
   EXPECT_GE(seen.x, 0);
@@ -130,7 +132,7 @@ TEST(Window, MadeLargerByTheWindowManagerItShowsThePictureCentred) {
   std::pair<double, double> pointer;
   withWindow(x, [&](App& app, unsigned long w) {
     testing_support::windowPlace place;
-    waitFor([&] { return testing_support::placeOf(x.display(), w, place) && place.w == 900; });
+    waitFor([&] { return testing_support::placeOf(x.display(), w, place) && place.shown; });
     testing_support::resizeWindow(x.display(), w, 1280, 800);
     centred = waitFor([&] {
       return testing_support::holdsAt(testing_support::grabScreen(x.display()), want, 190, 110);

@@ -125,7 +125,7 @@ bool placeOf(const std::string& display, unsigned long w, windowPlace& out) {
   XSync(d.get(), False);
   XSetErrorHandler(before);
   if (!ok) return false;
-  out = {x, y, a.width, a.height};
+  out = {x, y, a.width, a.height, a.map_state == IsViewable};
   return true;
 }
 

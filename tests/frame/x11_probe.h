@@ -39,6 +39,7 @@ unsigned long windowOfProcess(const std::string& display, long pid);
 // Where the X window `w` lies on the screen and how large it is; false when it is gone.
 struct windowPlace {
   int x = 0, y = 0, w = 0, h = 0;
+  bool shown = false;  // mapped and viewable
 };
 bool placeOf(const std::string& display, unsigned long w, windowPlace& out);
 
