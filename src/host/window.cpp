@@ -59,6 +59,9 @@ struct surfaceDestroy {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 using cairoSurface = std::unique_ptr<cairo_surface_t, surfaceDestroy>;
+struct contextDestroy {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
 
 Error sdlError(const std::string& what) {
   const char* why = SDL_GetError();
@@ -263,10 +266,9 @@ class framing {
 
  private:
   static void fill(cairo_surface_t* whole) {
-    cairo_t* cr = cairo_create(whole);
-    cairo_set_source_rgba(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, 1);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    const std::unique_ptr<cairo_t, contextDestroy> cr(cairo_create(whole));
+    cairo_set_source_rgba(cr.get(), bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, 1);
+    cairo_paint(cr.get());
     cairo_surface_flush(whole);
   }
 
