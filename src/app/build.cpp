@@ -81,6 +81,13 @@ std::string shortReason(const std::string& s) {
   return at < s.size() ? s.substr(0, at) + "\u2026" : s;
 }
 
+// A setup that ended well but left nothing to play would leave the fail screen without a word,
+// unless it said why itself.
+void sayNoLauncher(App& app) {
+  mutexLock lock(app.mu);
+  if (app.reason.empty()) app.reason = "The setup finished but left no launcher to play.";
+}
+
 // The run's last step, on the frame loop: the verdict picks the screen. After a stop the
 // screen stays where the cancel put it.
 void endStep(App& app, std::int64_t code) {
@@ -92,6 +99,7 @@ void endStep(App& app, std::int64_t code) {
     app.save();
     app.scr = scrDone;
   } else if (code != -2) {
+    if (code == 0) sayNoLauncher(app);
     app.scr = scrFail;
   }
 }

@@ -23,6 +23,10 @@ std::string fromRunes(std::u32string_view r);
 char32_t lowerRune(char32_t c);
 char32_t titleRune(char32_t c);
 
+// Whether `c` belongs with the character before it in print: a combining mark, a variation
+// selector, a joiner or another format character.
+bool joinsPrevious(char32_t c);
+
 // White space: ASCII space and controls, NEL, no-break space and the Unicode space separators.
 bool isSpaceRune(char32_t c);
 

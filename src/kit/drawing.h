@@ -74,8 +74,9 @@ struct input {
   bool operator==(const input&) const = default;
 };
 
-struct fontSrc;  // a parsed font (font.h)
-struct face;     // a font at one pixel size (font.h)
+struct fontSrc;      // a parsed font (font.h)
+struct face;         // a font at one pixel size (font.h)
+class fontFallback;  // the system's fonts for what the embedded ones lack (font.h)
 
 // The palette.
 color rgb(std::uint32_t v);
@@ -89,8 +90,9 @@ struct drawing {
   double k = 1.0;                // device pixels per layout unit
   std::map<std::pair<int, int>, std::unique_ptr<face>> faces;
   std::array<std::unique_ptr<fontSrc>, 3> srcs;
-  std::vector<hit> nextHits;  // the click targets this Draw registers
-  bool hover = false;         // the pointer is over a button of this Draw
+  std::unique_ptr<fontFallback> fallback;  // none until loadFonts
+  std::vector<hit> nextHits;               // the click targets this Draw registers
+  bool hover = false;                      // the pointer is over a button of this Draw
   irect clip;
   input in;  // this tick's input, set by the host before Update
 

@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "echo '  step 4 Setup stopped:   the disk is full.  '\necho bye\nexit 1",
                 "The disk is full."},
         failure{"NoStoppedLine", "echo trouble\nexit 1", "The setup ended with exit code 1."},
-        failure{"SuccessWithoutLauncher", "echo nothing to play\nexit 0", ""},
+        failure{"SuccessWithoutLauncher", "echo nothing to play\nexit 0",
+                "The setup finished but left no launcher to play."},
         failure{"StoppedLineWithoutLauncher", "echo 'Setup stopped: no targets ticked'\nexit 0",
                 "No targets ticked"}),
     [](const auto& test) { return std::string(test.param.name); });
