@@ -160,6 +160,11 @@ void writeLog(std::FILE* f, std::string_view s) {
 void App::out(std::string_view s, std::FILE* logf) {
   if (s.empty()) return;
   if (logf) writeLog(logf, s);
+  addLines(s);
+  nudge();
+}
+
+void App::addLines(std::string_view s) {
   mutexLock lock(mu);
   if (lines.empty()) lines.emplace_back();
   std::size_t i = 0;
