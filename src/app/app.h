@@ -120,7 +120,8 @@ class App : public drawing {
   std::string newURL GUARDED_BY(mu);
   std::vector<std::function<void()>> later GUARDED_BY(mu);
   // One more whenever a background task changes what a screen shows without queueing an
-  // action (output lines, progress, the release), so that Update knows to draw again.
+  // action (output lines, progress, the release), so that Update knows to draw again. Whoever
+  // adds to it, or to `later`, calls `nudge` after releasing `mu`.
   std::uint64_t news GUARDED_BY(mu) = 0;
   std::vector<std::string> launchers;  // UI
   std::string shots;                   // UI
@@ -159,6 +160,12 @@ class App : public drawing {
   // lookup): the desktop's own in the program, fakes in tests. Set before the first Update.
   std::unique_ptr<services> sys;
 
+  // How the host's loop is woken while it sleeps: set by the host (it posts an event to the
+  // window library's queue), called by `nudge` from any thread; none before the window opens.
+  std::atomic<void (*)()> waker{nullptr};
+  // A wake-up was asked for since the last Update took the queue: one is enough.
+  std::atomic<bool> wakeAsked{false};
+
   // Frames. Update decides whether a Draw may show anything new; Draw records the frame's
   // commands and paints only where they differ from the last frame's, which the surface holds.
   bool drawNeeded = true;      // UI: something visible may have changed since the last Draw
@@ -183,6 +190,15 @@ class App : public drawing {
   loop Update() EXCLUDES(mu);
   void Draw(cairo_surface_t* dst) EXCLUDES(mu);
   void ui(std::function<void()> fn) EXCLUDES(mu);
+  // Wakes the host's loop when it sleeps, so that the next Update comes at once: for a task
+  // that has queued an action or added to `news`. Callable from any thread.
+  void nudge();
+  // After Update and Draw: how many ticks from this one the next Update may wait when no
+  // event comes. 1 while something moves by itself or may still be settling (the work screen,
+  // the screenshot mode, a Draw that changed something); until the next check of what a screen
+  // reads from outside the record; `noTickDue` when only an event can change anything.
+  std::int64_t ticksUntilDue() const;
+  static constexpr std::int64_t noTickDue = INT64_MAX;
   // The whole frame's commands: the header band, the screen (under `mu`), the message line.
   void record(drawList& dst) EXCLUDES(mu);
   // Runs a click's or the UI queue's action. A message belongs to the screen it was set on:
@@ -218,11 +234,15 @@ class App : public drawing {
   std::int64_t runBuild(job& j, std::FILE* logf) EXCLUDES(mu);
   // Takes over `logf` and closes it.
   void finish(std::int64_t code, std::FILE* logf) EXCLUDES(mu);
+  // `finish` up to the wake-up: the verdict, the reason, the logs and the queued end step.
+  void settle(std::int64_t code, std::FILE* logf) EXCLUDES(mu);
   void cancel() EXCLUDES(mu);
   // Waits until no build task runs, `limit` at most; true when none does.
   bool awaitRunEnd(std::chrono::milliseconds limit) EXCLUDES(mu);
   void setReason(const std::string& s) EXCLUDES(mu);
   void out(std::string_view s, std::FILE* logf) EXCLUDES(mu);
+  // The lines, progress and `news` part of `out`.
+  void addLines(std::string_view s) EXCLUDES(mu);
 
   // --- folders, play, shortcuts ---
   void chooseGame();
@@ -283,7 +303,8 @@ namespace trellic {
 bool startReleaseCheck(App& app, const std::string& ver);
 bool startReleaseCheck(App& app);
 
-// Opens the window and runs the frame loop until it ends. Returns the exit status.
-int runWindow(App& app);
+// Opens the window and runs the frame loop until it ends; `shown` runs once on the UI thread
+// when the first frame is on the screen. Returns the exit status.
+int runWindow(App& app, const std::function<void()>& shown = {});
 
 }  // namespace trellic

@@ -173,6 +173,11 @@ void App::build() {
 }
 
 void App::finish(std::int64_t code, std::FILE* logf) {
+  settle(code, logf);
+  nudge();
+}
+
+void App::settle(std::int64_t code, std::FILE* logf) {
   logFile log(logf);
   mutexLock lock(mu);
   proc.reset();

@@ -177,6 +177,11 @@ std::int64_t App::runBuild(job& j, std::FILE* logf) {
 void App::out(std::string_view s, std::FILE* logf) {
   if (s.empty()) return;
   if (logf) writeLog(logf, s);
+  addLines(s);
+  nudge();
+}
+
+void App::addLines(std::string_view s) {
   mutexLock lock(mu);
   if (auto p = addOutput(lines, linesGone, s)) {
     step = p->step;

@@ -40,8 +40,9 @@ int runLauncher(int argc, char** argv) {
     App& app = *made->release();
     app.shots = p.opts.shots;
     if (p.opts.build) app.build();
-    startReleaseCheck(app);
-    status = runWindow(app);
+    // The release check waits for the first frame: its thread and the network stack's start-up
+    // would only compete with the window's.
+    status = runWindow(app, [&app] { startReleaseCheck(app); });
     // The window has gone; a run that was stopped by the close gets a moment to remove its
     // temporary archive and close its log. What still runs after that is abandoned.
     (void)app.awaitRunEnd(std::chrono::seconds(3));

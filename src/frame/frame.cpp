@@ -33,9 +33,15 @@ constexpr color headerBand = {11, 14, 20, 255};
 constexpr const char* defaultTitle = "plenwick trellics";
 constexpr const char* subtitle = "Rebuilt for your computer from your own copy of the game.";
 
-// Without any other cause a frame is drawn at least this often, so that what the screens read
-// from outside the record (whether the game folder is still there) shows within a second.
+// Without any other cause a screen that reads something from outside the record is drawn at
+// least this often, so that a change there shows within a second.
 constexpr std::int64_t kDrawAtLeastEvery = 30;
+
+// The screens that read something from outside the record: the start screen tests whether the
+// game folder is still there.
+bool readsOutside(screen s) {
+  return s == scrStart;
+}
 
 int truncInt(double v) {
   return static_cast<int>(std::trunc(v));
@@ -175,6 +181,8 @@ loop App::Update() {
   }
   std::vector<std::function<void()>> queued;
   std::uint64_t newsNow = 0;
+  // Cleared before the queue is taken, so that whatever comes after asks for a wake-up again.
+  wakeAsked = false;
   {
     mutexLock lock(mu);
     queued.swap(later);
@@ -209,12 +217,23 @@ loop App::Update() {
   // own (the sweep, the clock), and the screenshot mode stages and saves by the tick.
   const bool inputMoved = in != lastIn || in.pressed || in.wheelY != 0 || !in.keys.empty();
   if (inputMoved || !queued.empty() || newsNow != newsSeen || scr == scrWork || !shots.empty() ||
-      frame - drawnFrame >= kDrawAtLeastEvery) {
+      (readsOutside(scr) && frame - drawnFrame >= kDrawAtLeastEvery)) {
     drawNeeded = true;
   }
   lastIn = in;
   newsSeen = newsNow;
   return loop::running;
+}
+
+std::int64_t App::ticksUntilDue() const {
+  // A tick whose Draw changed something is followed by one more: the pointer's shape follows
+  // the targets of the last Draw, and changes tend to come in runs. The end asked for by an
+  // action comes with the next Update.
+  const bool changed = drawnFrame == frame && !damage.empty();
+  if (scr == scrWork || !shots.empty() || quitting || drawNeeded || changed || hover != handCursor)
+    return 1;
+  if (readsOutside(scr)) return std::max<std::int64_t>(1, drawnFrame + kDrawAtLeastEvery - frame);
+  return noTickDue;
 }
 
 void App::record(drawList& dst) {

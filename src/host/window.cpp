@@ -1,4 +1,5 @@
-// The window host: one SDL window, an input snapshot per tick, Update 30 times a second, and
+// The window host: one SDL window, an input snapshot per tick, Update 30 times a second while
+// something moves and only when an event or a due tick asks for it otherwise (see pace.h), and
 // Draw straight into the window's own surface, only when Update says something may have
 // changed; then only the areas Draw painted are shown. No OpenGL where the window system gives
 // a surface (X11, Windows): a software GL would cost several times the CPU and ~100 MB for a
@@ -11,11 +12,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -26,6 +32,8 @@
 #include "host/attention.h"
 #include "host/icon.h"
 #include "host/input.h"
+#include "host/loop.h"
+#include "host/pace.h"
 #include "host/scale.h"
 #include "host/title.h"
 #include "platform/fatal.h"
@@ -35,7 +43,6 @@ namespace trellic {
 namespace {
 
 constexpr int kLayoutW = 900, kLayoutH = 580;
-constexpr int kTicksPerSecond = 30;
 
 struct sdlSession {
   sdlSession() = default;
@@ -385,25 +392,89 @@ Status showFrame(App& app, presenter& out, framing& frame, const windowFit& fit,
   return out.end(changed, uncovered);
 }
 
-Status runLoop(App& app, SDL_Window* window, windowFit& fit) {
+// The window library's event type that wakes the loop from another thread.
+Uint32 wakeType = SDL_FIRSTEVENT;
+
+void postWake() {
+  SDL_Event e{};
+  e.type = wakeType;
+  SDL_PushEvent(&e);
+}
+
+// Whether the video driver waits for events in the system and wakes for a posted one. With any
+// other the loop ticks on: SDL would wait there by polling every millisecond.
+bool waitsForEvents() {
+  const char* d = SDL_GetCurrentVideoDriver();
+  const std::string_view name = d ? d : "";
+  return name == "x11" || name == "wayland" || name == "windows" || name == "cocoa";
+}
+
+using clock = tickPace::clock;
+
+// Waits for the next event until `deadline`, or for as long as it takes; true with the event in
+// `e`. Never returns without one before the deadline, so that the ticks counted on waking are
+// all there.
+bool waitEvent(SDL_Event& e, std::optional<clock::time_point> deadline) {
+  if (!deadline) {
+    if (SDL_WaitEvent(&e) == 1) return true;
+    deadline = clock::now() + tickPace::tick;  // the queue failed: tick rather than spin
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock::now()).count();
+  const bool got = left > 0 ? SDL_WaitEventTimeout(
+                                  &e, static_cast<int>(std::min<std::int64_t>(left, INT_MAX))) == 1
+                            : SDL_PollEvent(&e) == 1;
+  if (!got) std::this_thread::sleep_until(*deadline);
+  return got;
+}
+
+// Takes the waker back when the loop ends, whichever way.
+struct wakerSet {
+  App& app;
+  explicit wakerSet(App& a, void (*wake)()) : app(a) { app.waker = wake; }
+  ~wakerSet() { app.waker = nullptr; }
+  wakerSet(const wakerSet&) = delete;
+  wakerSet& operator=(const wakerSet&) = delete;
+};
+
+Status runFitted(App& app, SDL_Window* window, windowFit& fit, const loopHooks& hooks) {
   anyPresenter out(window);
   framing frame;
   cursors pointer;
   inputCollector collector;
   std::string shownTitle;
-  using clock = std::chrono::steady_clock;
-  const auto tick = std::chrono::nanoseconds(1'000'000'000 / kTicksPerSecond);
-  auto next = clock::now();
+  const bool canSleep = waitsForEvents();
+  if (canSleep && wakeType == SDL_FIRSTEVENT) {
+    const Uint32 t = SDL_RegisterEvents(1);
+    if (t != static_cast<Uint32>(-1)) wakeType = t;
+  }
+  const bool sleeps = canSleep && wakeType != SDL_FIRSTEVENT;
+  wakerSet waker(app, sleeps ? &postWake : nullptr);
+  tickPace pace(clock::now());
+  bool shown = false;
   for (;;) {
-    SDL_Event e;
     bool uncovered = false;
-    while (SDL_PollEvent(&e)) {
+    auto take = [&](const SDL_Event& e) {
       collector.event(e);
       uncovered = uncovered || losesPicture(e);
+    };
+    const std::int64_t wait = sleeps ? app.ticksUntilDue() : 1;
+    std::int64_t passed = 1;
+    if (wait > 1) {
+      if (hooks.sleeping) hooks.sleeping();
+      SDL_Event e;
+      if (waitEvent(e, pace.due(wait))) take(e);
+      // At most one Update a tick: input that comes in a run waits for the next tick.
+      std::this_thread::sleep_until(pace.next());
+      passed = pace.wake(clock::now());
+    } else {
+      std::this_thread::sleep_until(pace.next());
     }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) take(e);
     fitWindow(app, window, fit);
     app.in = inPicture(collector.take(), pixelsPerPoint(window), frame.at());
     app.in.focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    app.frame += passed - 1;  // Update counts the tick it runs in
     loop verdict = loop::running;
     guarded([&] { verdict = app.Update(); });
     if (verdict == loop::terminate) return {};
@@ -414,18 +485,23 @@ Status runLoop(App& app, SDL_Window* window, windowFit& fit) {
     }
     askAttention(app, window);
     if (auto st = showFrame(app, out, frame, fit, uncovered); !st) return st;
-    // After a stall (a suspended laptop, a slow frame) carry on from now rather than racing
-    // through the missed ticks.
-    next += tick;
-    const auto now = clock::now();
-    if (next < now - 4 * tick) next = now;
-    std::this_thread::sleep_until(next);
+    if (!shown) {
+      shown = true;
+      if (hooks.shown) hooks.shown();
+    }
+    pace.ticked(clock::now());
   }
 }
 
 }  // namespace
 
-int runWindow(App& app) {
+Status runLoop(App& app, SDL_Window* window, const loopHooks& hooks) {
+  windowFit fit;
+  fitWindow(app, window, fit);
+  return runFitted(app, window, fit, hooks);
+}
+
+int runWindow(App& app, const std::function<void()>& shown) {
   if (!app.games) app.title = app.m.Title + " \u2014 trellic installer " + version;
 
   if (auto st = startVideo(); !st) {
@@ -444,7 +520,8 @@ int runWindow(App& app) {
   SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowWindow(window.get());
 
-  if (auto st = runLoop(app, window.get(), fit); !st) fatal(st.error());
+  if (auto st = runFitted(app, window.get(), fit, {.shown = shown, .sleeping = {}}); !st)
+    fatal(st.error());
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "arch/bytes.h"
 
@@ -808,6 +809,22 @@ class Machine {
   }
 };
 
+// A chunk without ESC or CR, while nothing is open, no CR waits and no character is cut off
+// before it, cleans to itself: the part of it before a character cut off at its end, which is
+// held back. None for any other chunk.
+std::optional<std::string_view> plainPart(CleanerState& s, std::string_view chunk) {
+  const char* const end = chunk.data() + chunk.size();
+  if (s.depth > 0 || s.cr || s.partialLen > 0 ||
+      bytes::findEitherFar(chunk.data(), end, ESC, CR) != end)
+    return std::nullopt;
+  const std::size_t held =
+      splitCharacter(chunk.substr(chunk.size() - std::min<std::size_t>(4, chunk.size())));
+  std::memcpy(s.partial.data(), end - held, held);
+  s.partialLen = static_cast<std::uint8_t>(held);
+  s.offset += chunk.size();
+  return chunk.substr(0, chunk.size() - held);
+}
+
 }  // namespace
 
 std::string Clean(std::string_view s) {
@@ -819,14 +836,15 @@ std::string Clean(std::string_view s) {
   return out;
 }
 
-std::string Cleaner::Clean(std::string_view chunk) {
-  std::string out;
-  Machine m(st, out, chunk);
+std::string_view Cleaner::Clean(std::string_view chunk) {
+  if (auto plain = plainPart(st, chunk)) return *plain;
+  cleaned.clear();
+  Machine m(st, cleaned, chunk);
   if (!m.passThrough()) {
     m.run();
     m.settle();
   }
-  return out;
+  return cleaned;
 }
 
 std::string Cleaner::Flush() {

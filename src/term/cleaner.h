@@ -85,8 +85,10 @@ struct CleanerState {
 // a default-constructed one is ready.
 class Cleaner {
  public:
-  // The cleaned text of everything that is complete so far.
-  std::string Clean(std::string_view chunk);
+  // The cleaned text of everything that is complete so far. Most output is plain text, which
+  // comes back as the chunk itself (less a character cut off at its end) rather than a copy:
+  // the text stays valid while the chunk lives and until the next call on this Cleaner.
+  std::string_view Clean(std::string_view chunk);
   // At the end of the stream: what is still held back, minus an unfinished sequence and a
   // trailing CR. The Cleaner is empty afterwards.
   std::string Flush();
@@ -95,6 +97,7 @@ class Cleaner {
 
  private:
   detail::CleanerState st;
+  std::string cleaned;  // what the last call returned, when it is not the chunk itself
 };
 
 }  // namespace term

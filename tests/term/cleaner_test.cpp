@@ -140,6 +140,33 @@ TEST(Cleaner, HoldsBackOnlyWhatTheNextChunkMayComplete) {
   }
 }
 
+// Plain text is handed on as the chunk itself, not as a copy; text that has to be changed, or
+// joined with what an earlier chunk held back, is the Cleaner's own.
+TEST(Cleaner, HandsPlainChunksOnWithoutACopy) {
+  term::Cleaner c;
+  const std::string plain = "make[2]: Entering directory '/src'\n";
+  std::string_view got = c.Clean(plain);
+  EXPECT_EQ(got, plain);
+  EXPECT_EQ(got.data(), plain.data());
+
+  const std::string cut = "caf\xc3";  // ends inside a two-byte character
+  got = c.Clean(cut);
+  EXPECT_EQ(got, "caf");
+  EXPECT_EQ(got.data(), cut.data());
+  EXPECT_EQ(c.Held(), 1u);
+
+  const std::string rest = "\xa9 ok\n";
+  got = c.Clean(rest);
+  EXPECT_EQ(visible(got), visible("\xc3\xa9 ok\n"));
+  EXPECT_NE(got.data(), rest.data());
+
+  const std::string coloured = "\x1b[31mred\x1b[0m\n";
+  EXPECT_EQ(c.Clean(coloured), "red\n");
+  got = c.Clean(plain);
+  EXPECT_EQ(got.data(), plain.data());
+  EXPECT_EQ(c.Flush(), "");
+}
+
 TEST(Cleaner, PassesAnUnfinishedSequenceOf256BytesOrMoreThrough) {
   std::string title = "\x1b]0;" + std::string(252, 't');  // 256 bytes from the ESC
   term::Cleaner c;
