@@ -336,7 +336,7 @@ Status loadFonts(drawing& d) {
     if (!src) return src.error();
     d.srcs[i] = std::move(*src);
   }
-  app.fallback = std::make_unique<fontFallback>();
+  d.fallback = std::make_unique<fontFallback>();
   return {};
 }
 
