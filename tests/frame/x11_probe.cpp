@@ -9,8 +9,6 @@
 
 #include <memory>
 
-#include <memory>
-
 namespace testing_support {
 
 unsigned long x11Window(SDL_Window* window) {
