@@ -5,16 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "term/bytes.h"
+
 namespace bytes {
 
 inline constexpr std::uint64_t ones = 0x0101010101010101u;
 inline constexpr std::uint64_t highs = 0x8080808080808080u;
 
 inline std::uint64_t load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
+  return loadLittle64(p);
 }
 
 // The high bits of the eight bytes of `flags` gathered into one byte.

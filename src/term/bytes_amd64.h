@@ -1,11 +1,15 @@
 #pragma once
 // Byte classes over 16 or 32 bytes at once, with the SSE2 instructions that every x86-64
-// processor has. Each answer is a bit mask, the first byte lowest.
+// processor has. Each answer is a bit mask, the first byte lowest (see bytes.h). The AVX2 search
+// and the processor check use GCC's and Clang's builtins, so CMake takes this file with those
+// compilers only.
 #include <emmintrin.h>
 #include <immintrin.h>
 
 #include <bit>
 #include <cstdint>
+
+#include "term/bytes.h"
 
 namespace bytes {
 
