@@ -90,11 +90,6 @@ bool takeFocusAway(const std::string& display) {
 
 namespace {
 
-struct displayClose {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using displayPtr = std::unique_ptr<Display, displayClose>;
-
 // A window may go while it is looked at; its errors are expected.
 int ignoreErrors(Display*, XErrorEvent*) {
   return 0;
