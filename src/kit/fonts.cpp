@@ -9,7 +9,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/app.h"
 #include "base/embedded.h"
 #include "base/utf8.h"
 #include "kit/cairo_start.h"
