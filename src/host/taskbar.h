@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/app.h"
+#include "app/app.h"
 
 namespace trellic {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "frame.h"
 #include "support/sandbox.h"
 

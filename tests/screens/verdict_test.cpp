@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <set>
 
-#include "core/paths.h"
-#include "core/stamps.h"
+#include "base/paths.h"
+#include "base/stamps.h"
 #include "frame.h"
 #include "screens/screens.h"
 #include "support/sandbox.h"
