@@ -275,7 +275,8 @@ std::int64_t App::ticksUntilDue() const {
   if (scr == scrWork || !shots.empty() || quitting || drawNeeded || changed || hover != handCursor)
     return 1;
   // A close that was only asked about lapses on time, and its words go with it.
-  const std::int64_t lapse = closeAskedAt ? std::max<std::int64_t>(1, *closeAskedAt + closeAgainTicks - frame) : noTickDue;
+  const std::int64_t lapse =
+      closeAskedAt ? std::max<std::int64_t>(1, *closeAskedAt + closeAgainTicks - frame) : noTickDue;
   if (readsOutside(scr))
     return std::min(lapse, std::max<std::int64_t>(1, drawnFrame + kDrawAtLeastEvery - frame));
   return lapse;
