@@ -178,7 +178,8 @@ void App::finish(std::int64_t code, std::FILE* logf) {
   if (reason.empty()) reason = shortReason(stoppedReason(lines));
   if (reason.empty() && code != 0)
     reason = fmt::sprintf("The setup ended with exit code %d.", code);
-  reason = upperFirst(reason);
+  // An error's text can come from outside as well; the fail screen shows no control.
+  reason = upperFirst(dropControls(reason));
   if (log) {
     writeLog(log.get(), logClosing(code, std::chrono::system_clock::now() - start));
     note("setup exit %d: %s (its output: %s)", code, reason, logPath);

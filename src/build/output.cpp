@@ -7,6 +7,7 @@
 #include <cctype>
 #include <limits>
 
+#include "arch/bytes.h"
 #include "core/app.h"
 #include "core/paths.h"
 #include "core/stamps.h"
@@ -46,14 +47,15 @@ bool expect(std::string_view s, std::size_t& i, char c) {
 }
 
 // Appends the run of ordinary characters at `s[i]` on to `line`, with every invalid byte as
-// U+FFFD; stops at a tab, carriage return or line feed, which it leaves at `s[i]`.
+// U+FFFD and without the stray controls; stops at a tab, carriage return or line feed, which it
+// leaves at `s[i]`.
 void appendPlain(std::string& line, std::string_view s, std::size_t& i) {
   while (i < s.size()) {
     std::size_t from = i;
     while (i < s.size()) {
       auto b = static_cast<unsigned char>(s[i]);
       if (b < 0x80) {
-        if (b == '\t' || b == '\r' || b == '\n') break;
+        if (b < 0x20 || b == 0x7f) break;
         ++i;
         continue;
       }
@@ -65,7 +67,7 @@ void appendPlain(std::string& line, std::string_view s, std::size_t& i) {
     if (i == s.size()) return;
     auto b = static_cast<unsigned char>(s[i]);
     if (b == '\t' || b == '\r' || b == '\n') return;
-    line.append(replacement);
+    if (b >= 0x80) line.append(replacement);
     ++i;
   }
 }
@@ -143,14 +145,22 @@ double rateMeter::perSecond() const {
 }
 
 void writeLog(std::FILE* f, std::string_view s) {
-  if (s.find('\r') == std::string_view::npos) {
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  const char* c = bytes::findControl(p, e);
+  if (c == e) {
     std::fwrite(s.data(), 1, s.size(), f);
   } else {
-    std::string lf(s);
-    for (char& c : lf) {
-      if (c == '\r') c = '\n';
+    std::string clean;
+    clean.reserve(s.size());
+    for (;;) {
+      clean.append(p, c);
+      if (c == e) break;
+      if (*c == '\r') clean += '\n';
+      p = c + 1;
+      c = bytes::findControl(p, e);
     }
-    std::fwrite(lf.data(), 1, lf.size(), f);
+    std::fwrite(clean.data(), 1, clean.size(), f);
   }
   // Written through at once, so the log is whole even when the program ends abruptly.
   std::fflush(f);

@@ -88,7 +88,8 @@ struct buildLog {
 Result<buildLog> createBuildLog(const std::string& dir, const std::string& name, std::time_t t);
 
 // Writes `s` to the log with every carriage return as a line feed, so each state of a line the
-// setup redrew stands on its own line. Failures are ignored: the next write tries again.
+// setup redrew stands on its own line, and without the other controls but tab and line feed
+// (see isStrayControl). Failures are ignored: the next write tries again.
 void writeLog(std::FILE* f, std::string_view s);
 
 }  // namespace trellic

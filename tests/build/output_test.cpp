@@ -52,9 +52,29 @@ TEST_F(Output, CarriageReturnRestartsTheLineAndTheLogKeepsEveryState) {
   EXPECT_EQ(readFile(p), "50%\n75%\n100%\n");
 }
 
-TEST_F(Output, TabsBecomeFourBlanksAndOtherControlsStay) {
-  app.out("a\tb\x07\x1b?c\n", nullptr);
-  EXPECT_EQ(lines(), (strings{"a    b\x07\x1b?c", ""}));
+// Other controls would act on the terminal of whoever reads the log, and show as odd glyphs.
+TEST_F(Output, TabsBecomeFourBlanksAndOtherControlsGo) {
+  fs::path p = freshDir("out") / "b.log";
+  auto log = createLog(p.string());
+  ASSERT_TRUE(log);
+  app.out(std::string_view("a\tb\x07\x1b?c\x7f\x01"
+                           "d\x00"
+                           "e\n",
+                           13),
+          log->get());
+  app.out("x\x07\ry\n", log->get());
+  EXPECT_EQ(lines(), (strings{"a    b?cde", "y", ""}));
+  EXPECT_EQ(readFile(p), "a\tb?cde\nx\ny\n");
+  // The quick scan of the log's text, at every place of its steps.
+  for (std::size_t at = 0; at < 40; ++at) {
+    std::string text(40, 'x');
+    text[at] = '\x1b';
+    fs::path q = freshDir("out") / "c.log";
+    auto f = createLog(q.string());
+    ASSERT_TRUE(f);
+    writeLog(f->get(), text);
+    EXPECT_EQ(readFile(q), std::string(39, 'x')) << at;
+  }
 }
 
 TEST_F(Output, InvalidBytesShowAsReplacementButReachTheLogUnchanged) {

@@ -786,6 +786,38 @@ TEST_F(Run, AHugeStoppedLineGivesAShortReason) {
   EXPECT_LT(lastNote().size(), 2000u);
 }
 
+// Whether `s` holds a control that acts on a terminal: below 0x20 other than tab and line feed,
+// or DEL.
+bool hasStrayControl(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && b != '\t' && b != '\n') || b == 0x7f;
+  });
+}
+
+// A window title longer than the Cleaner holds back, cut between two writes, passes the cleaning
+// as text; neither it nor any other control reaches the build log, the launcher log or the fail
+// screen, also when the "Setup stopped:" line carries it.
+TEST_F(Run, NoControlReachesTheLogsOrTheScreen) {
+  project(
+      "printf 'Setup stopped: the disk is full\\033]0;%0300d' 0; sleep 0.5\n"
+      "printf '\\007\\n'\n"
+      "printf 'bell\\007 back\\b del\\177 nul\\000 tab\\tend\\n'\nexit 1");
+  app.build();
+  ASSERT_NO_FATAL_FAILURE(runToEnd());
+  EXPECT_EQ(app.scr, scrFail);
+  const std::string r = reason();
+  EXPECT_TRUE(r.starts_with("The disk is full]0;000")) << r;
+  EXPECT_FALSE(hasStrayControl(r));
+  EXPECT_TRUE(hasLine("bell back del nul tab    end"));
+  for (const std::string& l : lines()) EXPECT_FALSE(hasStrayControl(l)) << l;
+  const std::string log = readFile(app.logPath);
+  EXPECT_NE(log.find("bell back del nul tab\tend\n"), std::string::npos) << log;
+  EXPECT_FALSE(hasStrayControl(log));
+  EXPECT_FALSE(hasStrayControl(lastNote())) << lastNote();
+  for (const drawCmd& op : draw()) EXPECT_FALSE(hasStrayControl(op.s)) << op.s;
+}
+
 // Two runs that start in the same second keep a log each.
 TEST(BuildLogs, RunsOfTheSameSecondKeepALogEach) {
   const fs::path dir = freshDir("logs");
