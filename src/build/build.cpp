@@ -139,6 +139,7 @@ void App::build() {
     msg.clear();
     details = false;
     lines = {""};
+    lineCut = false;
     step = 0;
     steps = 0;
     stepText = "Getting the trellic's source";

@@ -175,6 +175,8 @@ class App {
   irect clip;                                                  // UI
   mutex mu;
   outputLines lines GUARDED_BY(mu){""};
+  // The line in progress reached its bound: the rest of it, up to its line end, is not kept.
+  bool lineCut GUARDED_BY(mu) = false;
   std::int64_t step GUARDED_BY(mu) = 0, steps GUARDED_BY(mu) = 0;
   std::string stepText GUARDED_BY(mu);
   fetchFigures fetching GUARDED_BY(mu);

@@ -9,6 +9,7 @@
 #include "core/app.h"
 #include "core/utf8.h"
 #include "support/sandbox.h"
+#include "term/cleaner.h"
 
 namespace fs = std::filesystem;
 using namespace trellic;
@@ -363,6 +364,69 @@ TEST(Log, AnUnfinishedBuildIsTheNewestLogWithoutItsClosingLine) {
   // Something that is no file is never opened.
   ASSERT_EQ(mkfifo((logs / "demo-20250307-090000.log").c_str(), 0644), 0);
   EXPECT_TRUE(logClosed((logs / "demo-20250307-090000.log").string()));
+}
+
+// A line longer than the screens show keeps its beginning and a mark, in whole characters
+// whatever its script; the log keeps every byte, and the next line is whole.
+TEST_F(Output, ALongLineKeepsItsBeginningWithAMarkAndTheLogKeepsEveryByte) {
+  const std::string mark = "\u2026";
+  const std::string pieces[] = {"x", "\u00e9", "\u20ac", "\U0001F600", "ab\t", "\xff"};
+  for (const std::string& piece : pieces) {
+    std::string line;
+    while (line.size() < 250000) line += piece;
+    fs::path p = freshDir("out") / "b.log";
+    auto log = createLog(p.string());
+    ASSERT_TRUE(log);
+    // Cut into chunks as a pseudo terminal is read, at any byte.
+    const std::string text = line + "\nnext\n";
+    for (std::size_t at = 0; at < text.size(); at += 4093) {
+      app.out(std::string_view(text).substr(at, 4093), log->get());
+    }
+    const std::vector<std::string> got = lines();
+    ASSERT_EQ(got.size(), 3u) << piece;
+    const std::string& kept = got[0];
+    EXPECT_LE(kept.size(), 4096u) << piece;
+    EXPECT_GE(kept.size(), 4096u - 8) << piece;
+    ASSERT_TRUE(kept.ends_with(mark)) << piece;
+    std::string shown;
+    for (char c : line) {
+      if (c == '\t')
+        shown += "    ";
+      else if (c == '\xff')
+        shown += "\uFFFD";
+      else
+        shown += c;
+    }
+    const std::string body = kept.substr(0, kept.size() - mark.size());
+    EXPECT_TRUE(shown.starts_with(body)) << piece;
+    EXPECT_TRUE(toRunes(body).find(U'\uFFFD') == std::u32string::npos || piece == "\xff")
+        << "cut inside a character: " << piece;
+    EXPECT_EQ(got[1], "next");
+    EXPECT_EQ(readFile(p), text) << piece;
+    app.lines = {""};
+  }
+}
+
+// Memory held for the screen is bounded by the lines' bound, not by the output's bytes; a line
+// that a carriage return overwrites gives its memory back.
+TEST_F(Output, ManyLongLinesHoldLittleMemory) {
+  const std::string long250k(250000, 'w');
+  for (int i = 0; i < 200; ++i) app.out(long250k + "\n", nullptr);
+  term::Cleaner c;
+  std::string forward;
+  for (int i = 0; i < 100000; ++i) forward += "\x1b[250C";
+  app.out(c.Clean(forward), nullptr);
+  std::size_t held = 0;
+  {
+    mutexLock lock(app.mu);
+    for (const std::string& l : app.lines) held += l.capacity();
+  }
+  EXPECT_LT(held, 201u * 4200);
+  app.out(long250k, nullptr);
+  app.out("\r50%", nullptr);
+  mutexLock lock(app.mu);
+  EXPECT_EQ(app.lines.back(), "50%");
+  EXPECT_LT(app.lines.back().capacity(), 1024u);
 }
 
 TEST_F(Output, ALineDroppedFromTheFrontIsCounted) {
