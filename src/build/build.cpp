@@ -61,9 +61,7 @@ buildLog openBuildLog(const App& app, const job& j, std::time_t started) {
 Result<fileLock> lockBuildFolder(const std::string& root, const std::string& name) {
   const std::string dir = joinPath(root, "logs");
   if (Status st = makeDirs(dir, 0755); !st) return st.error();
-  std::string file = name;
-  for (char& c : file) c = isSeparator(c) ? '_' : c;
-  return fileLock::take(joinPath(dir, file + ".lock"));
+  return fileLock::take(lockName(dir, name));
 }
 
 // The setup's own reason is one sentence; a line of megabytes after the marker would be wrapped

@@ -79,4 +79,10 @@ bool logClosed(const std::string& path) {
   return std::string_view(tail).substr(lineStart).starts_with("== exit code ");
 }
 
+std::string lockName(const std::string& dir, const std::string& name) {
+  std::string file = name;
+  for (char& c : file) c = isSeparator(c) ? '_' : c;
+  return joinPath(dir, file + ".lock");
+}
+
 }  // namespace trellic

@@ -20,4 +20,8 @@ std::optional<std::string> newestLog(const std::string& dir, const std::string& 
 // opened and counts as closed.
 bool logClosed(const std::string& path);
 
+// The build folder's lock in the folder of build logs `dir`: "<name>.lock", path separators in
+// the name as "_". One build per folder at a time, also across launchers.
+std::string lockName(const std::string& dir, const std::string& name);
+
 }  // namespace trellic

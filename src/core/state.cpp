@@ -9,6 +9,7 @@
 #include "core/utf8.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/lock.h"
 
 namespace trellic {
 using jsonread::json;
@@ -167,8 +168,17 @@ void App::noticeUnfinishedBuild() {
     // The log of a run still stopping has no closing line yet either.
     if (running) return;
   }
+  const std::string logs = joinPath(st.Root, "logs");
+  // The open log of a build that another launcher runs has no closing line either.
+  if (const std::string lock = lockName(logs, m.name()); fileExists(lock)) {
+    auto probe = fileLock::take(lock);
+    if (probe && !probe->held()) {
+      msg = "Another launcher is building in this folder.";
+      return;
+    }
+  }
   // A log without its closing line: the launcher or the machine stopped during that build.
-  auto newest = newestLog(joinPath(st.Root, "logs"), m.name());
+  auto newest = newestLog(logs, m.name());
   if (newest && !logClosed(*newest)) {
     msg = "The last build did not finish. Build again to carry on: finished steps are kept.";
   }
