@@ -56,8 +56,10 @@ buildLog openBuildLog(const App& app, const job& j, std::time_t started) {
 }
 
 // The lock of the build folder, a file in "logs" beside the build logs: one build per folder
-// at a time, also across launchers. A lock that cannot be made (the folder is not writable)
-// leaves the run unguarded; the run then meets the same trouble and reports it.
+// at a time, also across launchers. The setup's whole tree holds it too, so a build whose
+// processes outlive their launcher keeps the next one out. A lock that cannot be made (the
+// folder is not writable) leaves the run unguarded; the run then meets the same trouble and
+// reports it.
 Result<fileLock> lockBuildFolder(const std::string& root, const std::string& name) {
   const std::string dir = joinPath(root, "logs");
   if (Status st = makeDirs(dir, 0755); !st) return st.error();
@@ -123,13 +125,16 @@ void App::build() {
   auto folderLock = std::make_shared<fileLock>();
   if (auto taken = lockBuildFolder(st.Root, m.name())) {
     if (!taken->held()) {
-      msg = "Another launcher is building in this folder.";
+      msg = busyFolderText(lockName(joinPath(st.Root, "logs"), m.name()));
       return;
     }
+    // Tells a later start whose lock it finds held whether its launcher still runs.
+    (void)taken->markOwner();
     *folderLock = std::move(*taken);
   }
   save();
   job j = makeJob(*this);
+  j.inherit = folderLock->native();
   auto now = std::chrono::system_clock::now();
   {
     mutexLock lock(mu);

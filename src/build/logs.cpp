@@ -2,12 +2,16 @@
 // came to its end.
 #include "build/logs.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "core/paths.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/lock.h"
 
 namespace trellic {
 
@@ -83,6 +87,33 @@ std::string lockName(const std::string& dir, const std::string& name) {
   std::string file = name;
   for (char& c : file) c = isSeparator(c) ? '_' : c;
   return joinPath(dir, file + ".lock");
+}
+
+namespace {
+
+// The process id that the launcher which took the lock wrote into it; 0 when there is none.
+long lockOwner(const std::string& lockPath) {
+  auto text = readWholeFile(lockPath);
+  if (!text) return 0;
+  long pid = 0;
+  for (char c : *text) {
+    if (c < '0' || c > '9' || pid > 100000000) break;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
+std::string busyFolderText(const std::string& lockPath) {
+  const long owner = lockOwner(lockPath);
+  const std::vector<long> holders = openedBy(lockPath);
+  if (owner > 0 && !holders.empty() &&
+      std::find(holders.begin(), holders.end(), owner) == holders.end()) {
+    return fmt::format("An earlier build of this folder is still running (process {}).",
+                       *std::min_element(holders.begin(), holders.end()));
+  }
+  return "Another launcher is building in this folder.";
 }
 
 }  // namespace trellic

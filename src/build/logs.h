@@ -21,7 +21,13 @@ std::optional<std::string> newestLog(const std::string& dir, const std::string& 
 bool logClosed(const std::string& path);
 
 // The build folder's lock in the folder of build logs `dir`: "<name>.lock", path separators in
-// the name as "_". One build per folder at a time, also across launchers.
+// the name as "_". One build per folder at a time, also across launchers; the setup's whole
+// tree holds it with the launcher.
 std::string lockName(const std::string& dir, const std::string& name);
+
+// The message line's text for a build folder whose lock at `lockPath` is taken: processes of an
+// earlier build still run when the launcher that took the lock has gone but others hold it,
+// where the system tells who holds it; another launcher builds otherwise.
+std::string busyFolderText(const std::string& lockPath);
 
 }  // namespace trellic

@@ -153,7 +153,7 @@ std::int64_t App::runBuild(job& j, std::FILE* logf) {
   if (std::int64_t verdict = fetchSources(*this, j, logf); verdict != 0) return verdict;
 
   out(commandLine(j.argv), logf);
-  auto started = term::Start(j.dir, j.argv[0], {j.argv.begin() + 1, j.argv.end()});
+  auto started = term::Start(j.dir, j.argv[0], {j.argv.begin() + 1, j.argv.end()}, j.inherit);
   if (!started) {
     out(started.error().text() + "\n", logf);
     setReason("Could not start the setup: " + started.error().text());

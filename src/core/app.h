@@ -123,6 +123,7 @@ struct job {
   std::vector<source> srcs;
   std::vector<std::string> argv;
   std::chrono::milliseconds stall{0};  // a download without a byte for this long fails
+  std::intptr_t inherit = -1;          // the folder's lock, held by the setup's whole tree
 };
 
 // The source download under way, as the work screen's step line tells it.

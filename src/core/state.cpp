@@ -169,11 +169,12 @@ void App::noticeUnfinishedBuild() {
     if (running) return;
   }
   const std::string logs = joinPath(st.Root, "logs");
-  // The open log of a build that another launcher runs has no closing line either.
+  // The open log of a build that another launcher runs has no closing line either, nor has
+  // that of a build whose processes still run after their launcher ended.
   if (const std::string lock = lockName(logs, m.name()); fileExists(lock)) {
     auto probe = fileLock::take(lock);
     if (probe && !probe->held()) {
-      msg = "Another launcher is building in this folder.";
+      msg = busyFolderText(lock);
       return;
     }
   }
