@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (term::Clean(s) != term_test::byRegularExpressions(std::string(s))) __builtin_trap();
 
   term::Cleaner one;
-  std::string whole = one.Clean(s);
+  std::string whole(one.Clean(s));
   if (one.Held() > term::detail::maxHeld) __builtin_trap();
   whole += one.Flush();
   if (one.Held() != 0) __builtin_trap();

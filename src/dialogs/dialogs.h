@@ -1,15 +1,25 @@
 #pragma once
-// The folder dialogs and the desktop shortcuts: the pieces that need no desktop, so that they
-// are the same, and tested, on every system.
+// The game search, the folder dialogs and the desktop shortcuts: the pieces that need no desktop,
+// so that they are the same, and tested, on every system.
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/result.h"
+#include "base/icon.h"
+#include "base/result.h"
 #include "term/term.h"
 
 namespace trellic {
+
+// --- game discovery (`findGame` of `manifest`) ---
+
+// The Steam library folders to try, in search order, repeats allowed.
+std::vector<std::string> steamLibraries();
+
+// The library folders named by the "path" entries of a Steam library list file's text.
+std::vector<std::string> vdfPaths(std::string_view text);
 
 // --- folder dialog ---
 
@@ -62,8 +72,9 @@ Status makeShortcuts(const std::string& project, const std::vector<std::string>&
 // The message line's words once every shortcut is made.
 extern const char* const shortcutsMade;
 
-// The Windows shortcut script: one shell link on the desktop per path in TARGETS.
-term::Cmd powershellShortcuts(const std::vector<std::string>& targets,
+// The Windows shortcut script: one shell link on the desktop per path in TARGETS, each showing
+// the icon at ICON ("<file>,<index>"; the system's choice when empty).
+term::Cmd powershellShortcuts(const std::vector<std::string>& targets, const std::string& icon,
                               const std::vector<std::string>& env);
 
 // The Exec value that runs the file `p` itself: one double-quoted argument.
@@ -76,10 +87,20 @@ std::string slug(std::string_view s);
 // The launcher's base name without its extension ("Grelt (trellic)").
 std::string launcherName(std::string_view launcher);
 
-// The desktop entry text for a launcher file, and the file name it is saved under for the
-// project named `project` ("grelt-trellic-grelt-trellic.desktop").
+// The desktop entry text for a launcher file, showing the launcher's icon by its name in the
+// icon theme, and the file name it is saved under for the project named `project`
+// ("grelt-trellic-grelt-trellic.desktop").
 std::string desktopEntry(std::string_view launcher);
 std::string desktopFileName(std::string_view project, std::string_view launcher);
+
+// Where the hicolor icon theme under the data folder `dataHome` keeps the launcher's icon of
+// `size` pixels: <dataHome>/icons/hicolor/<size>x<size>/apps/trellic-launcher.png.
+std::string iconFile(const std::string& dataHome, int size);
+
+// Puts each picture into the hicolor theme under `dataHome`, where desktop entries find it by
+// name, writing only the files that are missing or hold other bytes, each beside and renamed
+// over. Stops at the first failure.
+Status installIcon(const std::string& dataHome, std::span<const iconPicture> pictures);
 
 // The folders the desktop entries go into: the applications menu folder under `home`, then
 // `desktop` when it names an existing folder.

@@ -1,7 +1,8 @@
 // The pieces of the desktop shortcuts that are the same on every system.
-#include "core/app.h"
-#include "core/paths.h"
+#include "base/icon.h"
+#include "base/paths.h"
 #include "dialogs/dialogs.h"
+#include "platform/files.h"
 
 namespace trellic {
 namespace {
@@ -34,20 +35,21 @@ std::string entryString(std::string_view s) {
 
 }  // namespace
 
-term::Cmd powershellShortcuts(const std::vector<std::string>& targets,
+term::Cmd powershellShortcuts(const std::vector<std::string>& targets, const std::string& icon,
                               const std::vector<std::string>& env) {
   static const char* const script =
       "$d = [Environment]::GetFolderPath('Desktop'); foreach ($t in $env:TARGETS -split '[|]') "
       "{ $s = (New-Object -ComObject WScript.Shell).CreateShortcut((Join-Path $d "
       "([IO.Path]::GetFileNameWithoutExtension($t) + '.lnk'))); $s.TargetPath = $t; "
-      "$s.WorkingDirectory = Split-Path $t; $s.Save() }";
+      "$s.WorkingDirectory = Split-Path $t; if ($env:ICON) { $s.IconLocation = $env:ICON }; "
+      "$s.Save() }";
   std::string joined;
   for (const std::string& t : targets) {
     if (!joined.empty()) joined += '|';
     joined += t;
   }
   term::Cmd c = term::Command("powershell", {"-NoProfile", "-Command", script});
-  c.env = withVariable(env, "TARGETS", joined);
+  c.env = withVariable(withVariable(env, "TARGETS", joined), "ICON", icon);
   return c;
 }
 
@@ -104,7 +106,7 @@ std::string launcherName(std::string_view launcher) {
 std::string desktopEntry(std::string_view launcher) {
   return "[Desktop Entry]\nType=Application\nName=" + entryString(launcherName(launcher)) +
          "\nExec=" + desktopExec(launcher) + "\nPath=" + entryString(dirName(launcher)) +
-         "\nTerminal=false\n";
+         "\nTerminal=false\nIcon=" + std::string(iconName) + "\n";
 }
 
 std::string desktopFileName(std::string_view project, std::string_view launcher) {
@@ -117,12 +119,21 @@ std::vector<std::string> shortcutFolders(const std::string& home, const std::str
   return folders;
 }
 
-void App::desktop() {
-  if (auto made = sys->shortcuts(m.name(), launchers); !made) {
-    msg = "Could not make the shortcuts: " + made.error().text();
-    return;
+std::string iconFile(const std::string& dataHome, int size) {
+  const std::string px = std::to_string(size);
+  return joinPath(
+      {dataHome, "icons", "hicolor", px + "x" + px, "apps", std::string(iconName) + ".png"});
+}
+
+Status installIcon(const std::string& dataHome, std::span<const iconPicture> pictures) {
+  for (const iconPicture& picture : pictures) {
+    const std::string file = iconFile(dataHome, picture.size);
+    // A theme cache or a file manager may be reading it: a file that is already right stays.
+    if (auto there = readWholeFile(file); there && *there == picture.png) continue;
+    (void)makeDirs(dirName(file), 0755);
+    if (auto written = writeFileAtomic(file, picture.png, 0644); !written) return written.error();
   }
-  msg = shortcutsMade;
+  return {};
 }
 
 }  // namespace trellic

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "core/paths.h"
-#include "core/units.h"
-#include "core/utf8.h"
+#include "base/paths.h"
+#include "base/units.h"
+#include "base/utf8.h"
 #include "screens/screens.h"
 
 namespace trellic {
@@ -56,6 +56,8 @@ std::string fetchLine(const fetchFigures& f) {
     line += ", " + sizeText(f.got);
   }
   if (f.quiet >= stallShown) return line + ", no data for " + spanText(f.quiet);
+  // A byte now and then would otherwise show as a rate of its own.
+  if (f.slow >= stallShown) return line + ", almost no data for " + spanText(f.slow);
   if (f.rate > 0) line += ", " + rateText(f.rate);
   return line;
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 
 namespace trellic {
 
@@ -47,13 +47,14 @@ std::string buildLabel(size_t ticked);
 // "Step 4 of 11:  text" once the step count is known, the text alone before.
 std::string stepLine(std::int64_t step, std::int64_t steps, const std::string& text);
 
-// A download silent for this long shows "no data for …" in place of its rate.
+// A download silent for this long shows "no data for …" in place of its rate, and one that
+// brought no more than a trickle for this long "almost no data for …".
 inline constexpr std::chrono::seconds stallShown{10};
 
 // What the step line adds after the step text while a source downloads: "owner/name (1 of 2),
 // 12.4 of 31.0 MB, 3.1 MB/s"; the size alone while the total is unknown, the rate once known,
-// "no data for 40s" in its place when the server went silent, and "unpacking 120 of 431 files"
-// while the archive unpacks.
+// "no data for 40s" in its place when the server went silent, "almost no data for 40s" when it
+// sends a mere trickle, and "unpacking 120 of 431 files" while the archive unpacks.
 std::string fetchLine(const fetchFigures& f);
 
 // The step line: `stepLine`, with the download's figures after the step text while one runs

@@ -4,8 +4,12 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 
-#include "arch/bytes.h"
+#include "term/bytes.h"
+// The byte classes of this processor family: bytes_amd64.h or bytes_portable.h, which CMake
+// chooses.
+#include TRELLIC_BYTE_CLASSES
 
 namespace term {
 namespace {
@@ -45,15 +49,7 @@ inline bool endsTwoByte(unsigned char c) {
          c == '^' || c == '_' || inRange(c, 0x61, 0x7e);
 }
 
-// The digits of a control sequence are read as one little-endian word.
-constexpr bool wordWise = std::endian::native == std::endian::little;
 constexpr std::uint64_t ones = 0x0101010101010101u;
-
-std::uint64_t load(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
 
 // The 64 bytes at `p` that are ESC or CR.
 std::uint64_t stopsOf64(const char* p) {
@@ -587,7 +583,6 @@ class Machine {
   }
   // The same for one with `n` parameter bytes; one with more than fifteen is left to read().
   [[gnu::always_inline]] static const char* control(const char* esc, int n, char*& o) {
-    if constexpr (!wordWise) return nullptr;  // the digits are read as a little-endian word
     const char* const params = esc + 2;
     const unsigned char f = static_cast<unsigned char>(params[n]);
     if (n > mostParameters[f]) return nullptr;
@@ -612,8 +607,7 @@ class Machine {
     const bool forward = (f == 'C') & ((notDigits & ((1u << n) - 1)) == 0);
     // ";1" after at least one digit.
     const int m = n >= 3 ? n - 2 : 0;
-    std::uint16_t two;
-    std::memcpy(&two, params + m, 2);
+    const std::uint16_t two = bytes::loadLittle16(params + m);
     const bool lineStart =
         (f == 'H') & (n >= 3) & (two == 0x313b) & ((notDigits & ((1u << m) - 1)) == 0);
     // No digits at all give one blank.
@@ -628,7 +622,7 @@ class Machine {
   // as three with leading zeros.
   [[gnu::always_inline]] static std::size_t threeDigits(const char* params, int n) {
     const int shift = 8 * (3 - std::min(n, 3));
-    const std::uint64_t d = (load(params) - ones * '0') << shift;
+    const std::uint64_t d = (bytes::loadLittle64(params) - ones * '0') << shift;
     return static_cast<std::size_t>((d & 0xff) * 100 + ((d >> 8) & 0xff) * 10 + ((d >> 16) & 0xff));
   }
 
@@ -808,6 +802,22 @@ class Machine {
   }
 };
 
+// A chunk without ESC or CR, while nothing is open, no CR waits and no character is cut off
+// before it, cleans to itself: the part of it before a character cut off at its end, which is
+// held back. None for any other chunk.
+std::optional<std::string_view> plainPart(CleanerState& s, std::string_view chunk) {
+  const char* const end = chunk.data() + chunk.size();
+  if (s.depth > 0 || s.cr || s.partialLen > 0 ||
+      bytes::findEitherFar(chunk.data(), end, ESC, CR) != end)
+    return std::nullopt;
+  const std::size_t held =
+      splitCharacter(chunk.substr(chunk.size() - std::min<std::size_t>(4, chunk.size())));
+  std::memcpy(s.partial.data(), end - held, held);
+  s.partialLen = static_cast<std::uint8_t>(held);
+  s.offset += chunk.size();
+  return chunk.substr(0, chunk.size() - held);
+}
+
 }  // namespace
 
 std::string Clean(std::string_view s) {
@@ -819,14 +829,15 @@ std::string Clean(std::string_view s) {
   return out;
 }
 
-std::string Cleaner::Clean(std::string_view chunk) {
-  std::string out;
-  Machine m(st, out, chunk);
+std::string_view Cleaner::Clean(std::string_view chunk) {
+  if (auto plain = plainPart(st, chunk)) return *plain;
+  cleaned.clear();
+  Machine m(st, cleaned, chunk);
   if (!m.passThrough()) {
     m.run();
     m.settle();
   }
-  return out;
+  return cleaned;
 }
 
 std::string Cleaner::Flush() {

@@ -4,15 +4,16 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "os/handle_windows.h"
 
 namespace term {
 
 // The last failed system call as an error value: the system's text alone.
-trellic::Error systemError();
+trellic::Error systemError(std::string_view subject = {});
 
 // A process-thread attribute list, deleted on every way out of the function that made it.
 class AttributeList {

@@ -255,7 +255,7 @@ Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& n
   const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
   if (!::CreateProcessW(nullptr, line->data(), nullptr, nullptr, FALSE, flags, nullptr,
                         wdir->empty() ? nullptr : wdir->c_str(), &si.StartupInfo, &pi)) {
-    return systemError();
+    return systemError(name);
   }
   os::Handle process(pi.hProcess);
   os::Handle thread(pi.hThread);

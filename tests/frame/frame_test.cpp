@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/stamps.h"
+#include "base/stamps.h"
 #include "kit/canvas.h"
 #include "support/sandbox.h"
 #include "term/term.h"
@@ -260,6 +260,36 @@ TEST(Header, DownloadButtonWhenANewReleaseIsKnown) {
   EXPECT_EQ((std::vector<double>{b->y, b->h}), (std::vector<double>{50, 30}));
   EXPECT_FALSE(b->primary);
   EXPECT_TRUE(b->on);
+  EXPECT_EQ(f.app.nextHits.size(), 1u);
+}
+
+// The longest tag the release check announces, in wide letters: the button stays clear of the
+// subtitle beside it and the tag is cut to it, the words after it kept.
+TEST(Header, ALongTagIsCutToTheButtonBesideTheSubtitle) {
+  frameLoop f;
+  f.app.scr = static_cast<screen>(42);
+  const drawList& ops = f.app.cmds;
+  {
+    trellic::mutexLock lock(f.app.mu);
+    f.app.newTag = std::string(100, 'W');
+    f.app.newURL = "https://example.invalid/releases/w";
+  }
+  f.app.Draw(f.surface);
+  const drawCmd& sub = ops[3];
+  ASSERT_EQ(sub.y, 58);
+  const drawCmd* b = nullptr;
+  for (const drawCmd& op : ops) {
+    if (op.k == drawCmd::Button && op.y == 50) b = &op;
+  }
+  ASSERT_NE(b, nullptr);
+  EXPECT_DOUBLE_EQ(b->x + b->w, 864);
+  EXPECT_GE(b->x, sub.x + f.app.width(sub.s, 15, 0) + 16) << "the button covers the subtitle";
+  EXPECT_TRUE(b->s.starts_with("WWW") && b->s.ends_with("W is out: download")) << b->s;
+  EXPECT_NE(b->s.find("\u2026"), std::string::npos) << b->s;
+  const drawCmd* label = findText(ops, b->s);
+  ASSERT_NE(label, nullptr);
+  EXPECT_GE(label->x, b->x);
+  EXPECT_LE(label->x + f.app.width(label->s, 15, 0), b->x + b->w);
   EXPECT_EQ(f.app.nextHits.size(), 1u);
 }
 

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
-#include "core/fatal.h"
 #include "frame.h"
+#include "platform/fatal.h"
 #include "support/sandbox.h"
 
 using namespace trellic;
@@ -217,6 +218,69 @@ TEST(Redraw, AnIdleScreenAsksForADrawOncePerSecondAtMost) {
   int drawn = 0;
   for (int i = 0; i < 90; ++i) drawn += f.tick();
   EXPECT_EQ(drawn, 3);
+}
+
+// Between ticks the host's loop sleeps as long as the record allows: only the start screen reads
+// something from outside the record (whether the game folder is still there), once a second;
+// the other screens wait for an event, but for the work screen and the screenshot mode, which
+// move by the tick.
+TEST(Redraw, AnIdleScreenLetsTheLoopSleepUntilItsNextCheck) {
+  struct tc {
+    const char* what;
+    std::function<void(App&)> set;
+    std::int64_t afterSettling;  // what the next, idle tick says
+  } cases[] = {
+      {"start", [](App& a) { a.scr = scrStart; }, 29},
+      {"choose", [](App& a) { a.scr = scrChoose; }, App::noTickDue},
+      {"done", [](App& a) { a.scr = scrDone; }, App::noTickDue},
+      {"fail", [](App& a) { a.scr = scrFail; }, App::noTickDue},
+      {"pick",
+       [](App& a) {
+         a.games = std::vector<entry>{{"owner/a", "A", "PC"}};
+         a.isBuilt = {false};
+         a.toPicker();
+       },
+       App::noTickDue},
+      {"work", [](App& a) { a.scr = scrWork; }, 1},
+      {"screenshot mode", [](App& a) { a.shots = "/nowhere"; }, 1},
+  };
+  for (const auto& t : cases) {
+    Frame f;
+    f.app->m = sampleManifest(2);
+    t.set(*f.app);
+    // The first frame changes everything: one more tick follows it.
+    EXPECT_TRUE(f.tick()) << t.what;
+    EXPECT_EQ(f.app->ticksUntilDue(), 1) << t.what << ": right after a change";
+    f.tick();
+    EXPECT_EQ(f.app->ticksUntilDue(), t.afterSettling) << t.what;
+    if (t.afterSettling != 29) continue;
+    // Eleven ticks after the first Draw the check is nineteen ticks away; when it comes, it
+    // draws.
+    f.app->frame += 9;
+    f.tick();
+    EXPECT_EQ(f.app->ticksUntilDue(), 19) << t.what;
+    f.app->frame += 18;
+    EXPECT_TRUE(f.tick()) << t.what << ": the check";
+    EXPECT_EQ(f.app->ticksUntilDue(), 30) << t.what << ": nothing changed there";
+  }
+}
+
+TEST(Redraw, AChangeOrAPointerShapeToSetKeepsTheLoopTicking) {
+  Frame f;
+  f.app->m = sampleManifest(2);
+  f.app->scr = scrChoose;
+  f.tick();
+  f.tick();
+  ASSERT_EQ(f.app->ticksUntilDue(), App::noTickDue);
+  // The pointer onto a target: that Draw hovers it; the hand shows from the next Update.
+  f.pointAt(100, 538);
+  EXPECT_TRUE(f.app->hover);
+  EXPECT_FALSE(f.app->handCursor);
+  EXPECT_EQ(f.app->ticksUntilDue(), 1);
+  f.tick();
+  EXPECT_TRUE(f.app->handCursor);
+  f.tick();
+  EXPECT_EQ(f.app->ticksUntilDue(), App::noTickDue);
 }
 
 TEST(Redraw, EachCauseAsksForADraw) {

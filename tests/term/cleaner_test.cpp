@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "term/bytes.h"
 #include "term/visible.h"
 
 namespace {
@@ -140,6 +141,33 @@ TEST(Cleaner, HoldsBackOnlyWhatTheNextChunkMayComplete) {
   }
 }
 
+// Plain text is handed on as the chunk itself, not as a copy; text that has to be changed, or
+// joined with what an earlier chunk held back, is the Cleaner's own.
+TEST(Cleaner, HandsPlainChunksOnWithoutACopy) {
+  term::Cleaner c;
+  const std::string plain = "make[2]: Entering directory '/src'\n";
+  std::string_view got = c.Clean(plain);
+  EXPECT_EQ(got, plain);
+  EXPECT_EQ(got.data(), plain.data());
+
+  const std::string cut = "caf\xc3";  // ends inside a two-byte character
+  got = c.Clean(cut);
+  EXPECT_EQ(got, "caf");
+  EXPECT_EQ(got.data(), cut.data());
+  EXPECT_EQ(c.Held(), 1u);
+
+  const std::string rest = "\xa9 ok\n";
+  got = c.Clean(rest);
+  EXPECT_EQ(visible(got), visible("\xc3\xa9 ok\n"));
+  EXPECT_NE(got.data(), rest.data());
+
+  const std::string coloured = "\x1b[31mred\x1b[0m\n";
+  EXPECT_EQ(c.Clean(coloured), "red\n");
+  got = c.Clean(plain);
+  EXPECT_EQ(got.data(), plain.data());
+  EXPECT_EQ(c.Flush(), "");
+}
+
 TEST(Cleaner, PassesAnUnfinishedSequenceOf256BytesOrMoreThrough) {
   std::string title = "\x1b]0;" + std::string(252, 't');  // 256 bytes from the ESC
   term::Cleaner c;
@@ -253,6 +281,15 @@ TEST(Cleaner, StreamsRealisticOutputLikeTheWholeTextInRandomChunks) {
       break;
     }
   }
+}
+
+// The quick reading of a sequence's digits and of ";1" relies on this order on every processor.
+TEST(ByteClasses, ReadWordsWithTheLowestAddressAsTheLowestByte) {
+  const char b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(bytes::loadLittle64(b), 0x0807060504030201u);
+  EXPECT_EQ(bytes::loadLittle16(b), 0x0201u);
+  static_assert(bytes::swapped(0x0102030405060708u) == 0x0807060504030201u);
+  static_assert(bytes::swapped(bytes::swapped(0x00ff00ff12345678u)) == 0x00ff00ff12345678u);
 }
 
 }  // namespace

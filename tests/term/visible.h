@@ -1,10 +1,11 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace term_test {
 
 // Shows control bytes and bytes above 0x7F readably in failure messages.
-inline std::string visible(const std::string& s) {
+inline std::string visible(std::string_view s) {
   static const char* hex = "0123456789abcdef";
   std::string out;
   for (unsigned char c : s) {
