@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "base/stamps.h"
 #include "fetch/fetch.h"
+#include "platform/workdir.h"
 #include "runner/output.h"
 #include "term/cleaner.h"
 #include "term/term.h"
@@ -149,6 +150,12 @@ void pump(App& app, term::Proc& p, std::FILE* logf) {
 std::int64_t App::runBuild(job& j, std::FILE* logf) {
   if (j.argv.empty()) {
     setReason("This installer has no setup command for " + osName + ".");
+    return -1;
+  }
+  // A folder that the system can start no program in is known before anything is downloaded.
+  if (Status fits = startableFolder(j.dir); !fits) {
+    out(fits.error().text() + "\n", logf);
+    setReason(fits.error().text());
     return -1;
   }
   if (std::int64_t verdict = fetchSources(*this, j, logf); verdict != 0) return verdict;
