@@ -74,6 +74,7 @@ struct job {
   std::vector<source> srcs;
   std::vector<std::string> argv;
   std::chrono::milliseconds stall{0};  // a download without a byte for this long fails
+  std::intptr_t inherit = -1;          // the folder's lock, held by the setup's whole tree
 };
 
 // The source download under way, as the work screen's step line tells it.
@@ -124,6 +125,8 @@ class App : public drawing {
   std::vector<hit> hits;   // UI
   mutex mu;
   outputLines lines GUARDED_BY(mu){""};
+  // The line in progress reached its bound: the rest of it, up to its line end, is not kept.
+  bool lineCut GUARDED_BY(mu) = false;
   std::int64_t step GUARDED_BY(mu) = 0, steps GUARDED_BY(mu) = 0;
   std::string stepText GUARDED_BY(mu);
   fetchFigures fetching GUARDED_BY(mu);

@@ -56,14 +56,14 @@ buildLog openBuildLog(const App& app, const job& j, std::time_t started) {
 }
 
 // The lock of the build folder, a file in "logs" beside the build logs: one build per folder
-// at a time, also across launchers. A lock that cannot be made (the folder is not writable)
-// leaves the run unguarded; the run then meets the same trouble and reports it.
+// at a time, also across launchers. The setup's whole tree holds it too, so a build whose
+// processes outlive their launcher keeps the next one out. A lock that cannot be made (the
+// folder is not writable) leaves the run unguarded; the run then meets the same trouble and
+// reports it.
 Result<fileLock> lockBuildFolder(const std::string& root, const std::string& name) {
   const std::string dir = joinPath(root, "logs");
   if (Status st = makeDirs(dir, 0755); !st) return st.error();
-  std::string file = name;
-  for (char& c : file) c = isSeparator(c) ? '_' : c;
-  return fileLock::take(joinPath(dir, file + ".lock"));
+  return fileLock::take(lockName(dir, name));
 }
 
 // The setup's own reason is one sentence; a line of megabytes after the marker would be wrapped
@@ -133,13 +133,16 @@ void App::build() {
   auto folderLock = std::make_shared<fileLock>();
   if (auto taken = lockBuildFolder(st.Root, m.name())) {
     if (!taken->held()) {
-      msg = "Another launcher is building in this folder.";
+      msg = busyFolderText(lockName(joinPath(st.Root, "logs"), m.name()));
       return;
     }
+    // Tells a later start whose lock it finds held whether its launcher still runs.
+    (void)taken->markOwner();
     *folderLock = std::move(*taken);
   }
   save();
   job j = makeJob(*this);
+  j.inherit = folderLock->native();
   auto now = std::chrono::system_clock::now();
   {
     mutexLock lock(mu);
@@ -147,6 +150,7 @@ void App::build() {
     msg.clear();
     details = false;
     lines = {""};
+    lineCut = false;
     step = 0;
     steps = 0;
     stepText = "Getting the trellic's source";
@@ -191,7 +195,8 @@ void App::settle(std::int64_t code, std::FILE* logf) {
   if (reason.empty()) reason = shortReason(stoppedReason(lines));
   if (reason.empty() && code != 0)
     reason = fmt::sprintf("The setup ended with exit code %d.", code);
-  reason = upperFirst(reason);
+  // An error's text can come from outside as well; the fail screen shows no control.
+  reason = upperFirst(dropControls(reason));
   if (log) {
     writeLog(log.get(), logClosing(code, std::chrono::system_clock::now() - start));
     note("setup exit %d: %s (its output: %s)", code, reason, logPath);

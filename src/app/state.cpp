@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/lock.h"
 #include "runner/logs.h"
 
 namespace trellic {
@@ -266,8 +267,18 @@ void App::noticeUnfinishedBuild() {
     // The log of a run still stopping has no closing line yet either.
     if (running) return;
   }
+  const std::string logs = joinPath(st.Root, "logs");
+  // The open log of a build that another launcher runs has no closing line either, nor has
+  // that of a build whose processes still run after their launcher ended.
+  if (const std::string lock = lockName(logs, m.name()); fileExists(lock)) {
+    auto probe = fileLock::take(lock);
+    if (probe && !probe->held()) {
+      msg = busyFolderText(lock);
+      return;
+    }
+  }
   // A log without its closing line: the launcher or the machine stopped during that build.
-  auto newest = newestLog(joinPath(st.Root, "logs"), m.name());
+  auto newest = newestLog(logs, m.name());
   if (newest && !logClosed(*newest)) {
     msg = "The last build did not finish. Build again to carry on: finished steps are kept.";
   }

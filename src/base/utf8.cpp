@@ -104,4 +104,13 @@ std::string_view trimSpace(std::string_view s) {
   return s;
 }
 
+std::string dropControls(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s) {
+    if (!isStrayControl(static_cast<unsigned char>(c))) r += c;
+  }
+  return r;
+}
+
 }  // namespace trellic

@@ -33,6 +33,16 @@ bool isSpaceRune(char32_t c);
 // `s` without the white space at both ends (whole code points; invalid bytes are kept).
 std::string_view trimSpace(std::string_view s);
 
+// A byte that reaches no log and no screen: a control below 0x20 other than tab and line feed,
+// or DEL. Text from outside (a setup's output, an error's text, a path) may carry them, and in
+// a log they act on the terminal of whoever reads it with `cat` or `tail`.
+constexpr bool isStrayControl(unsigned char b) {
+  return (b < 0x20 && b != '\t' && b != '\n') || b == 0x7f;
+}
+
+// `s` without its stray controls.
+std::string dropControls(std::string_view s);
+
 // The first `n` code points of `s` (an invalid byte counts as one), or all of `s`.
 std::string_view firstRunes(std::string_view s, std::size_t n);
 

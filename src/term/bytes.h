@@ -1,11 +1,13 @@
 #pragma once
 // The Cleaner's byte classes: answers about 16, 32 or 64 bytes at once as bit masks, the first
 // byte lowest, so that its quick loop steps over plain text and reads a control sequence's
-// parameters without a branch per byte. Each processor family has a file of its own that CMake
-// chooses and names to the Cleaner as TRELLIC_BYTE_CLASSES, all with the same functions:
+// parameters without a branch per byte; the output's lines and the build log use them too.
+// Each processor family has a file of its own that CMake chooses and names to the library as
+// TRELLIC_BYTE_CLASSES, all with the same functions:
 //   eitherOf32, copyEitherOf32   the 32 bytes that are one of two values (and a copy of them)
 //   nonParameters16, nonDigits16 the 16 bytes outside 0x30 to 0x3F, and those that are no digit
 //   findEither, findEitherFar    the first byte that is one of two values, in a short or long run
+//   findControl                  the first control below 0x20 other than tab and line feed, or DEL
 // bytes_amd64.h uses SSE2, AVX2 where the processor has it, and GCC's and Clang's builtins;
 // bytes_portable.h is standard C++ and serves every other processor and compiler.
 //

@@ -51,6 +51,29 @@ inline std::uint32_t nonDigits16(const char* p) {
   return ~mask(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(9)), x)) & 0xffffu;
 }
 
+// The 16 bytes at `p` that are below 0x20 other than tab and line feed, or DEL: the controls
+// that no log and no screen receives.
+inline std::uint32_t controls16(const char* p) {
+  const __m128i v = load16(p);
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+  const __m128i kept = either(v, '\t', '\n');
+  const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f));
+  return mask(_mm_or_si128(_mm_andnot_si128(kept, low), del));
+}
+
+// The first such control in [p, e), or e.
+inline const char* findControl(const char* p, const char* e) {
+  for (; e - p >= 16; p += 16) {
+    if (const std::uint32_t m = controls16(p)) return p + std::countr_zero(m);
+  }
+  while (p < e) {
+    const auto b = static_cast<unsigned char>(*p);
+    if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7f) return p;
+    ++p;
+  }
+  return e;
+}
+
 // The first byte in [p, e) that is `a` or `b`, or e. A long stretch goes 64 bytes a step.
 inline const char* findEither(const char* p, const char* e, char a, char b) {
   if (e - p >= 32) {

@@ -66,6 +66,28 @@ inline std::uint32_t nonDigits16(const char* p) {
   return nonDigits8(p) | nonDigits8(p + 8) << 8;
 }
 
+// The eight bytes at `p` that are below 0x20 other than tab and line feed, or DEL: the
+// controls that no log and no screen receives.
+inline std::uint32_t controls8(const char* p) {
+  const std::uint64_t w = load8(p);
+  const std::uint64_t low = zeros(w & (ones * 0xe0));
+  const std::uint64_t kept = zeros(w ^ (ones * '\t')) | zeros(w ^ (ones * '\n'));
+  return gather((low & ~kept) | zeros(w ^ (ones * 0x7f)));
+}
+
+// The first such control in [p, e), or e.
+inline const char* findControl(const char* p, const char* e) {
+  for (; e - p >= 8; p += 8) {
+    if (const std::uint32_t m = controls8(p)) return p + std::countr_zero(m);
+  }
+  while (p < e) {
+    const auto b = static_cast<unsigned char>(*p);
+    if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7f) return p;
+    ++p;
+  }
+  return e;
+}
+
 // The first byte in [p, e) that is `a` or `b`, or e.
 inline const char* findEither(const char* p, const char* e, char a, char b) {
   for (; e - p >= 8; p += 8) {

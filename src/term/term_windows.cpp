@@ -201,8 +201,10 @@ void Proc::Kill() {
   (void)Command("taskkill", {"/T", "/F", "/PID", std::to_string(c.pid)}).Run();
 }
 
+// `inherit` stays unused: the job's kill-on-close ends the tree with the launcher, and no handle
+// is inherited.
 Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& name,
-                                    const std::vector<std::string>& args) {
+                                    const std::vector<std::string>& args, std::intptr_t) {
   auto path = lookPath(name, dir);
   if (!path) return path.error();
   auto line = os::toWide(detail::commandLine(*path, args));
