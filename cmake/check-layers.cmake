@@ -10,7 +10,7 @@ set(TRELLIC_FLOORS
   # engines
   term fetch kit runner dialogs
   # the application: the record and its operations, the screens, the frame loop, the window
-  app screens catalog frame host)
+  app a11y screens catalog frame host)
 
 if(NOT SRC)
   message(FATAL_ERROR "usage: cmake -DSRC=<src folder> -P check-layers.cmake")

@@ -45,10 +45,15 @@ void App::drawPick(drawList& dst) {
   for (const std::string& value : tabs) {
     const std::string label = value.empty() ? "All games" : value;
     const double w = width(label, 15, 0) + 28;
+    const size_t targets = nextHits.size();
     button(dst, x, 110, w, 32, label, value == plat, true, [this, value] {
       plat = value;
       scroll = 0;
     });
+    if (nextHits.size() > targets) {
+      nextHits.back().kind = role::tab;
+      nextHits.back().checked = value == plat;
+    }
     x += w + 8;
   }
 
@@ -70,6 +75,8 @@ void App::drawPick(drawList& dst) {
       button(dst, ex, ey, 268, 32, fit(e.Title, 15, 0, 228), false, true, [this, e] { pick(e); });
       if (nextHits.size() > targets) {
         nextHits.back().listItem = static_cast<int>(n);
+        nextHits.back().kind = role::listItem;
+        nextHits.back().name = e.Title;  // whole, where the label may be shortened
         if (static_cast<int>(n) == listFocus && focusScreen == scr)
           focus = static_cast<int>(targets);
       }

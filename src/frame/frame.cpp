@@ -142,6 +142,11 @@ void App::drawMessage(drawList& dst) {
   if (msg.empty()) return;
   const color tone = msg == msgGood ? good : warn;
   const messageArea area = messageAreaOf(scr);
+  nextNotes.push_back({.k = readerNote::status,
+                       .name = msg,
+                       .r = {static_cast<int>(area.x), area.inRow ? 509 : 548,
+                             static_cast<int>(area.x + area.w), area.inRow ? 558 : 566},
+                       .at = dst.size()});
   if (!area.inRow) {
     text(dst, fit(msg, 14, 0, area.w), area.x, 548, 14, 0, tone);
     return;
@@ -285,6 +290,7 @@ std::int64_t App::ticksUntilDue() const {
 void App::record(drawList& dst) {
   // A fresh list: `hits` may still share nothing with it, but the old one stays intact.
   nextHits = std::vector<hit>{};
+  nextNotes.clear();
   hover = false;
   rect(dst, 0, 0, 900, 96, headerBand);
   rect(dst, 0, 92, 900, 4, accent);

@@ -29,12 +29,32 @@ struct irect {
   bool operator==(const irect&) const = default;
 };
 
+// What a screen reader is told a click target is.
+enum class role : std::uint8_t { button, checkBox, tab, listItem };
+
 // A click target: its area and its action, and for a project of the picker's list its place
-// among the projects shown (-1 for any other target), which the arrow keys walk.
+// among the projects shown (-1 for any other target), which the arrow keys walk. For a screen
+// reader: what it is, its name (the label seen), whether it is ticked or selected, and how many
+// commands of the frame came before it, which places it among the frame's texts.
 struct hit {
   irect r;
   std::function<void()> fn;
   int listItem = -1;
+  role kind = role::button;
+  std::string name;
+  bool checked = false;
+  size_t at = 0;
+};
+
+// A part of the picture that a screen reader is told of though it takes no click: a bar that
+// shows progress (`value` from 0 to 1), or the message line, whose news a reader speaks when it
+// comes. `at` as for a hit.
+struct readerNote {
+  enum kind { progress, status } k = status;
+  std::string name;
+  irect r;
+  double value = 0;
+  size_t at = 0;
 };
 
 // The keys the launcher answers to; `text` is typed text (letters, digits, blanks).
@@ -98,6 +118,7 @@ struct drawing {
   std::array<std::unique_ptr<fontSrc>, 3> srcs;
   std::unique_ptr<fontFallback> fallback;  // none until loadFonts
   std::vector<hit> nextHits;               // the click targets this Draw registers
+  std::vector<readerNote> nextNotes;       // what else this Draw tells a screen reader
   bool hover = false;                      // the pointer is over a button of this Draw
   irect clip;
   input in;  // this tick's input, set by the host before Update

@@ -97,6 +97,7 @@ void drawing::button(drawList& dst, double x, double y, double w, double h,
   }
   const double size = h >= 50 ? 18 : 15;
   const int kind = primary ? 1 : 0;
+  const size_t at = dst.size();
   dst.push_back({.k = drawCmd::Button,
                  .s = label,
                  .x = x,
@@ -117,7 +118,9 @@ void drawing::button(drawList& dst, double x, double y, double w, double h,
   const double tw = width(shown, size, kind);
   // Centred on the assumption that a line box is 1.25 × size high.
   text(dst, shown, x + (w - tw) / 2, y + (h - 1.25 * size) / 2, size, kind, labelColor);
-  if (on && !area.empty()) nextHits.push_back({area, std::move(fn)});
+  if (on && !area.empty()) {
+    nextHits.push_back({.r = area, .fn = std::move(fn), .name = label, .at = at});
+  }
 }
 
 void drawing::card(drawList& dst, double y, double h, const std::string& label) {

@@ -34,6 +34,7 @@ void App::drawChoose(drawList& dst) {
     const choice& c = m.Choices[i];
     const irect r = choiceCard(i);
     const double x = r.x0, y = r.y0;
+    const size_t cardAt = dst.size();
     color fill = panel;
     if (r.contains(at.x, at.y)) {
       fill = lighten(panel, 12);
@@ -55,7 +56,12 @@ void App::drawChoose(drawList& dst) {
     if (!c.Note.empty()) text(dst, fit(c.Note, 12, 0, 206), x + 48, y + 32, 12, 0, dim);
 
     // The whole card toggles, box and text alike.
-    nextHits.push_back({r, [this, id = c.ID] { toggle(id); }});
+    nextHits.push_back({.r = r,
+                        .fn = [this, id = c.ID] { toggle(id); },
+                        .kind = role::checkBox,
+                        .name = c.Label,
+                        .checked = ticked(st.Picked, c.ID),
+                        .at = cardAt});
   }
 
   const size_t n = m.picked(st.Picked.value_or(std::vector<std::string>{})).size();

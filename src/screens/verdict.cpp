@@ -29,7 +29,11 @@ void App::drawPlayButtons(drawList& dst) {
     const size_t row = place / grid.columns;
     if (row < firstRow || row >= firstRow + grid.rowsShown) {
       // Out of view: no area to click, but Tab still reaches it, which scrolls it into view.
-      nextHits.push_back({irect{}, std::move(playIt), static_cast<int>(place)});
+      nextHits.push_back({.r = irect{},
+                          .fn = std::move(playIt),
+                          .listItem = static_cast<int>(place),
+                          .name = playLabel(p),
+                          .at = dst.size()});
       continue;
     }
     const double x = grid.x(place % grid.columns);
@@ -37,7 +41,10 @@ void App::drawPlayButtons(drawList& dst) {
     const size_t targets = nextHits.size();
     button(dst, x, y, grid.buttonW, playHeight, fit(playLabel(p), 18, 1, grid.buttonW - 24), true,
            true, std::move(playIt));
-    if (nextHits.size() > targets) nextHits.back().listItem = static_cast<int>(place);
+    if (nextHits.size() > targets) {
+      nextHits.back().listItem = static_cast<int>(place);
+      nextHits.back().name = playLabel(p);  // whole, where the label may be shortened
+    }
   }
 
   if (grid.rows > grid.rowsShown) {

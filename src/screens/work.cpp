@@ -13,6 +13,11 @@ void App::drawWork(drawList& dst) {
 
   const double fill = 828 * barFraction(step, steps);
   const band b = sweep(fill, frame);
+  nextNotes.push_back({.k = readerNote::progress,
+                       .name = "Build progress",
+                       .r = {36, 196, 864, 210},
+                       .value = barFraction(step, steps),
+                       .at = dst.size()});
   round(dst, 36, 196, 828, 14, 7, panel);
   round(dst, 36, 196, fill, 14, 7, accent);
   round(dst, 36 + b.x, 196, b.w, 14, 7, lighten(accent, 50));
