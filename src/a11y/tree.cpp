@@ -101,7 +101,7 @@ class collector {
     node n = makeNode(part::text, "text" + std::to_string(texts_++), c.s,
                       {truncInt(c.x), truncInt(c.y), truncInt(std::ceil(c.x + w)),
                        truncInt(std::ceil(c.y + 1.25 * c.size))});
-    into(n.r, c.y).push_back(std::move(n));
+    push(std::move(n), c.y);
   }
 
   std::string keyOf(part p, const std::string& name) {
@@ -111,6 +111,8 @@ class collector {
 
   void push(node n, double y) {
     std::vector<node>& list = into(n.r, y);
+    // Keys are unique in the whole tree, and a screen's differ from every other screen's.
+    if (&list == &body_) n.key = f_.screenKey + "/" + n.key;
     list.push_back(std::move(n));
     refresh();
   }

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "a11y/link.h"
 #include "app/app.h"
 #include "base/stamps.h"
 #include "host/attention.h"
@@ -402,6 +403,14 @@ Status showFrame(App& app, presenter& out, framing& frame, const windowFit& fit,
   return out.end(changed, uncovered);
 }
 
+// Where the picture lies on the screen, for readers that ask where an element is.
+screenPlace placeOf(SDL_Window* window, spot at) {
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(window, &wx, &wy);
+  const double ratio = pixelsPerPoint(window);
+  return {.x = wx + at.x / ratio, .y = wy + at.y / ratio, .perPixel = 1 / ratio};
+}
+
 // The window library's event type that wakes the loop from another thread.
 Uint32 wakeType = SDL_FIRSTEVENT;
 
@@ -461,6 +470,8 @@ Status runFitted(App& app, SDL_Window* window, windowFit& fit, const loopHooks& 
   const bool sleeps = canSleep && wakeType != SDL_FIRSTEVENT;
   wakerSet waker(app, sleeps ? &postWake : nullptr);
   tickPace pace(clock::now());
+  // Started with the loop, so that readers act on a window whose loop runs.
+  const std::unique_ptr<readerLink> readers = linkReaders(app);
   bool shown = false;
   for (;;) {
     bool uncovered = false;
@@ -498,6 +509,7 @@ Status runFitted(App& app, SDL_Window* window, windowFit& fit, const loopHooks& 
     button.show(progress);
     askAttention(app, window);
     if (auto st = showFrame(app, out, frame, fit, uncovered); !st) return st;
+    if (readers) readers->frameDone(app, placeOf(window, frame.at()));
     if (!shown) {
       shown = true;
       if (hooks.shown) hooks.shown();
