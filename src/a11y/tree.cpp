@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace trellic {
 namespace {
@@ -86,7 +87,8 @@ class collector {
     const int x = truncInt(c.x), y = truncInt(c.y);
     for (node* n : owners_) {
       if (!n->r.contains(x, y)) continue;
-      if (n->kind != part::status && c.s != n->name && n->name.find(c.s) == std::string::npos) {
+      const bool told = n->kind == part::status || told_.count(n->key) > 0;
+      if (!told && c.s != n->name && n->name.find(c.s) == std::string::npos) {
         if (!n->description.empty()) n->description += " ";
         n->description += c.s;
       }
@@ -109,12 +111,14 @@ class collector {
     return base + "#" + std::to_string(seen_[base]++);
   }
 
-  void push(node n, double y) {
+  // Returns the key it is known by in the tree.
+  std::string push(node n, double y) {
     std::vector<node>& list = into(n.r, y);
     // Keys are unique in the whole tree, and a screen's differ from every other screen's.
     if (&list == &body_) n.key = f_.screenKey + "/" + n.key;
     list.push_back(std::move(n));
     refresh();
+    return list.back().key;
   }
 
   // The targets that texts drawn after them may belong to; pointers into the lists, so they are
@@ -132,10 +136,14 @@ class collector {
     const part p = partOf(h.kind);
     node n = makeNode(p, keyOf(p, h.name), h.name, h.r);
     n.checked = h.checked;
+    // What the target says of itself is whole; the texts drawn in it are not added.
+    const bool told = !h.about.empty();
+    if (told) n.description = h.about;
     n.target = index;
     n.focused = index == f_.focus;
     // Out of view it is still the screen's, wherever it was scrolled to.
-    push(std::move(n), headerBottom);
+    const std::string key = push(std::move(n), headerBottom);
+    if (told) told_.insert(key);
   }
 
   void addDisabled(const drawCmd& c) {
@@ -157,6 +165,7 @@ class collector {
   std::vector<node> header_, body_;
   std::vector<node*> owners_;
   std::map<std::string, int> seen_;
+  std::set<std::string> told_;
   int texts_ = 0;
 };
 

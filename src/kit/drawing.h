@@ -34,14 +34,16 @@ enum class role : std::uint8_t { button, checkBox, tab, listItem };
 
 // A click target: its area and its action, and for a project of the picker's list its place
 // among the projects shown (-1 for any other target), which the arrow keys walk. For a screen
-// reader: what it is, its name (the label seen), whether it is ticked or selected, and how many
+// reader: what it is, its name (the label seen), what it says after the name (a choice's note,
+// whole where the one drawn is shortened), whether it is ticked or selected, and how many
 // commands of the frame came before it, which places it among the frame's texts.
 struct hit {
   irect r;
   std::function<void()> fn;
   int listItem = -1;
   role kind = role::button;
-  std::string name;
+  std::string name = {};
+  std::string about = {};
   bool checked = false;
   size_t at = 0;
 };

@@ -60,6 +60,7 @@ void App::drawChoose(drawList& dst) {
                         .fn = [this, id = c.ID] { toggle(id); },
                         .kind = role::checkBox,
                         .name = c.Label,
+                        .about = c.Note,
                         .checked = ticked(st.Picked, c.ID),
                         .at = cardAt});
   }
