@@ -42,11 +42,11 @@ struct unpackLimits {
   // The room left at a path (the system's answer by default); no function, no check.
   std::function<Result<std::uint64_t>(const std::string&)> room = defaultRoom;
   // Hears of the start and of each file entry as it is done.
-  unpackSink onFile;
+  unpackSink onFile{};
   // The revision asked for. When it is a full commit id (40 hexadecimal digits) and the archive
   // names a revision in its comment, as the code host's archives of a commit do, the two must
   // agree: a mirror may serve another.
-  std::string revision;
+  std::string revision{};
 
   static Result<std::uint64_t> defaultRoom(const std::string& path);
 };
