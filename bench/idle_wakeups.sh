@@ -11,6 +11,11 @@
 # counts through bench/first_frame_shim). SCENES="start pick" picks some. The launcher runs in a
 # temporary HOME and speaks only to 127.0.0.1.
 set -euo pipefail
+# READER=1 runs it all on a session bus of its own, with the accessibility bus up and a screen
+# reader's library (pyatspi) listening to every event, as on a desktop with a reader running.
+if [ "${READER:-}" = 1 ] && [ -z "${TRELLIC_READER_BUS:-}" ]; then
+  exec env TRELLIC_READER_BUS=1 dbus-run-session -- "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${2:-20}
@@ -26,9 +31,19 @@ serverpid=
 cleanup() {
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
   [ -n "$serverpid" ] && kill "$serverpid" 2>/dev/null || true
+  [ -n "$readerpid" ] && kill "$readerpid" 2>/dev/null || true
   rm -rf "$sandbox"
 }
 trap cleanup EXIT
+readerpid=
+if [ -n "${TRELLIC_READER_BUS:-}" ]; then
+  /usr/bin/python3 -c '
+import pyatspi
+pyatspi.Registry.registerEventListener(lambda e: None, "object", "focus", "window")
+pyatspi.Registry.start()' 2>/dev/null &
+  readerpid=$!
+  sleep 2
+fi
 hz=$(getconf CLK_TCK)
 export TRELLIC_API_BASE=http://127.0.0.1:9 TRELLIC_RAW_BASE=http://127.0.0.1:9
 export TRELLIC_ARCHIVE_BASE=http://127.0.0.1:9

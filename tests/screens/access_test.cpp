@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "a11y/link.h"
 #include "a11y/tree.h"
 #include "base/paths.h"
 #include "frame.h"
@@ -227,6 +228,47 @@ TEST_F(Access, KeysOfTargetsStayWhileTheyStayTheSame) {
   for (size_t i = 0; i < before.children.size(); ++i)
     EXPECT_EQ(before.children[i].key, after.children[i].key) << i;
   EXPECT_TRUE(after.children[2].focused);
+}
+
+}  // namespace
+
+namespace {
+
+// What a reader presses acts as Enter on it: focused first, a hidden target only brought into
+// view, a target that is gone left alone.
+TEST_F(Access, PressingThroughTheTreeActsAsEnter) {
+  f.app->scr = scrChoose;
+  node root = tree();
+  const node* card = findNode(root, [](const node& n) { return n.name == "Target 1"; });
+  ASSERT_NE(card, nullptr);
+  pressTarget(*f.app, root, card->key);
+  EXPECT_EQ(f.app->st.Picked, std::vector<std::string>{"c1"});
+  EXPECT_EQ(f.app->focus, card->target);
+
+  f.draw();
+  root = treeOf(*f.app);
+  pressTarget(*f.app, root, "no such key");
+  EXPECT_EQ(f.app->st.Picked, std::vector<std::string>{"c1"});
+  const node* back = findNode(root, [](const node& n) { return n.name == "Back"; });
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(focusTarget(*f.app, root, back->key));
+  EXPECT_TRUE(f.app->showRing);
+  pressTarget(*f.app, root, back->key);
+  EXPECT_EQ(f.app->scr, scrStart);
+}
+
+TEST_F(Access, PressingAHiddenPlayButtonOnlyShowsIt) {
+  f.app->scr = scrDone;
+  const std::string dir = f.app->repoDir();
+  for (int i = 0; i < 12; ++i)
+    f.app->launchers.push_back(joinPath(dir, "Game" + std::to_string(i) + ".cmd"));
+  const node root = tree();
+  const node* hidden = findNode(root, [](const node& n) { return n.name == "Play Game11"; });
+  ASSERT_NE(hidden, nullptr);
+  ASSERT_TRUE(hidden->r.empty());
+  pressTarget(*f.app, root, hidden->key);
+  EXPECT_TRUE(f.services->played().empty());
+  EXPECT_GT(f.app->playScroll, 0);
 }
 
 }  // namespace
