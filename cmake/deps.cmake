@@ -14,7 +14,7 @@ if(MINGW)
 endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-set(_trellic_pkgs sdl2 cairo cairo-ft freetype2 harfbuzz libcurl libzip)
+set(_trellic_pkgs sdl2 cairo cairo-ft freetype2 harfbuzz libcurl libzip zlib)
 if(MINGW)
   # utf8proc has no MinGW build in Debian: its one C file is compiled from Debian's source
   # package (scripts/debian-source.sh utf8proc <folder> prints the folder).
