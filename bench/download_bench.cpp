@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "build/output.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "fetch/file.h"
 #include "fetch/http.h"
+#include "runner/output.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "core/app.h"
-#include "core/embedded.h"
+#include "app/app.h"
+#include "base/embedded.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "build/output.h"
-#include "core/app.h"
+#include "app/app.h"
+#include "runner/output.h"
 #include "term/cleaner.h"
 
 namespace {
@@ -73,7 +73,7 @@ void BM_LockHeldPerChunk(benchmark::State& st) {
   term::Cleaner cleaner;
   std::vector<std::string> cleaned;
   for (std::size_t at = 0; at + chunkSize <= data.size(); at += chunkSize) {
-    cleaned.push_back(cleaner.Clean(std::string_view(data.data() + at, chunkSize)));
+    cleaned.emplace_back(cleaner.Clean(std::string_view(data.data() + at, chunkSize)));
   }
   trellic::App app;
   for (std::size_t i = 0; app.lines.size() < 5000; i = (i + 1) % cleaned.size()) {

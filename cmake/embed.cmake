@@ -1,6 +1,6 @@
 # trellic_embed(symbol file): builds the bytes of `file` into the library as
 #   extern const unsigned char symbol[]; extern const std::size_t symbol_size;
-# (declared in core/embedded.h).
+# (declared in base/embedded.h).
 function(trellic_embed symbol file)
   set(_out "${CMAKE_BINARY_DIR}/generated/${symbol}.cpp")
   add_custom_command(

@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "core/manifest.h"
-#include "core/paths.h"
+#include "base/manifest.h"
+#include "base/paths.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "kit/layout.h"
 #include "utf8_check.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/manifest.h"
+#include "base/manifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto m = trellic::loadManifest(std::string_view(reinterpret_cast<const char*>(data), size));

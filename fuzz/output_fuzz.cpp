@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.h"
-#include "core/utf8.h"
+#include "app/app.h"
+#include "base/utf8.h"
 #include "utf8_check.h"
 
 namespace {

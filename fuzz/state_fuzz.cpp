@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/app.h"
+#include "app/app.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   trellic::state st;

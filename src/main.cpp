@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/launcher.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
   int status = trellic::runLauncher(argc, argv);

@@ -2,9 +2,9 @@
 // picker.
 #include <algorithm>
 
-#include "core/app.h"
-#include "core/json_read.h"
-#include "core/stamps.h"
+#include "app/app.h"
+#include "base/json_read.h"
+#include "base/stamps.h"
 #include "platform/files.h"
 
 namespace trellic {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/app.h"
+#include "app/app.h"
 
 namespace trellic {
 

@@ -2,10 +2,10 @@
 // background task and handed back to the UI thread, where it replaces the current game.
 #include <string_view>
 
-#include "core/app.h"
-#include "core/fatal.h"
-#include "core/stamps.h"
+#include "app/app.h"
+#include "base/stamps.h"
 #include "fetch/fetch.h"
+#include "platform/fatal.h"
 
 namespace trellic {
 

@@ -1,8 +1,8 @@
-#include "core/app.h"
-#include "core/paths.h"
-#include "core/utf8.h"
+#include "base/paths.h"
+#include "base/utf8.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 
 namespace trellic {
 namespace {

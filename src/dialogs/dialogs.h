@@ -1,15 +1,23 @@
 #pragma once
-// The folder dialogs and the desktop shortcuts: the pieces that need no desktop, so that they
-// are the same, and tested, on every system.
+// The game search, the folder dialogs and the desktop shortcuts: the pieces that need no desktop,
+// so that they are the same, and tested, on every system.
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "term/term.h"
 
 namespace trellic {
+
+// --- game discovery (`findGame` of `manifest`) ---
+
+// The Steam library folders to try, in search order, repeats allowed.
+std::vector<std::string> steamLibraries();
+
+// The library folders named by the "path" entries of a Steam library list file's text.
+std::vector<std::string> vdfPaths(std::string_view text);
 
 // --- folder dialog ---
 

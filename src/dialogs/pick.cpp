@@ -1,23 +1,11 @@
 // Choosing the game folder and the root folder with the system's folder dialog.
 #include <thread>
 
-#include "core/app.h"
-#include "core/fatal.h"
-#include "core/paths.h"
-#include "core/utf8.h"
+#include "base/paths.h"
+#include "base/utf8.h"
 #include "dialogs/dialogs.h"
 
 namespace trellic {
-
-namespace {
-
-// Runs the user's choice through the UI queue; nothing is queued for an empty choice.
-void answer(App& app, const std::string& path, std::function<void(const std::string&)> then) {
-  if (path.empty()) return;
-  app.ui([then = std::move(then), path] { then(path); });
-}
-
-}  // namespace
 
 std::vector<std::string> withVariable(std::vector<std::string> env, const std::string& name,
                                       const std::string& value) {
@@ -105,38 +93,6 @@ std::string runFolderDialog(const std::string& title, const std::string& start) 
   if (!reply) return "";
   std::string path = dialogReply(trimSpace(*reply));
   return path.empty() ? "" : cleanPath(path);
-}
-
-void App::pickFolder(const std::string& heading, const std::string& inUse,
-                     std::function<void(const std::string&)> then) {
-  // One dialog at a time: a second click while one is up does nothing.
-  if (dialogOpen.exchange(true)) return;
-  const std::string opensAt = isDir(inUse) ? inUse : home();
-  goGuarded([this, heading, opensAt, then = std::move(then)] {
-    const std::string chosen = sys->pickFolder(heading, opensAt);
-    dialogOpen = false;
-    answer(*this, chosen, then);
-  });
-}
-
-void App::chooseGame() {
-  const std::string heading = "The folder " + m.Game.Name + " is installed in";
-  pickFolder(heading, st.Game, [this](const std::string& p) {
-    if (m.isGame(p)) {
-      st.Game = p;
-      found = "Chosen by you";
-      msg.clear();
-    } else {
-      msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
-    }
-  });
-}
-
-void App::chooseRoot() {
-  pickFolder("Where to build it", st.Root, [this](const std::string& p) {
-    st.Root = p;
-    findLaunchers();
-  });
 }
 
 }  // namespace trellic

@@ -1,9 +1,8 @@
 #include <filesystem>
 
-#include "core/app.h"
-#include "core/fatal.h"
-#include "core/paths.h"
+#include "base/paths.h"
 #include "dialogs/dialogs.h"
+#include "platform/fatal.h"
 #include "term/term.h"
 
 namespace trellic {
@@ -20,11 +19,6 @@ Status startLauncher(const std::string& p) {
   if (!started) return started.error();
   goPlain([child = *started] { (void)child->Wait(); });
   return {};
-}
-
-// Starting is quick here, so it runs on the UI thread and a failure shows at once.
-void App::play(const std::string& p) {
-  if (auto started = sys->play(p); !started) msg = "Could not start it: " + started.error().text();
 }
 
 }  // namespace trellic

@@ -1,10 +1,10 @@
 // The desktop's own services: the pieces of the dialogs, play, shortcuts, shell and fetch code
 // behind the one interface the record holds.
-#include "core/services.h"
+#include "base/services.h"
 
 #include "dialogs/dialogs.h"
+#include "dialogs/shell.h"
 #include "fetch/fetch.h"
-#include "platform/shell.h"
 
 namespace trellic {
 namespace {

@@ -1,6 +1,5 @@
 // The pieces of the desktop shortcuts that are the same on every system.
-#include "core/app.h"
-#include "core/paths.h"
+#include "base/paths.h"
 #include "dialogs/dialogs.h"
 
 namespace trellic {
@@ -115,14 +114,6 @@ std::vector<std::string> shortcutFolders(const std::string& home, const std::str
   std::vector<std::string> folders{joinPath({home, ".local", "share", "applications"})};
   if (!desktop.empty() && isDir(desktop)) folders.push_back(desktop);
   return folders;
-}
-
-void App::desktop() {
-  if (auto made = sys->shortcuts(m.name(), launchers); !made) {
-    msg = "Could not make the shortcuts: " + made.error().text();
-    return;
-  }
-  msg = shortcutsMade;
 }
 
 }  // namespace trellic

@@ -1,7 +1,7 @@
 // Downloading one repository's source archive and unpacking it.
 #include <optional>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "fetch/fetch.h"
 #include "fetch/file.h"
 #include "fetch/http.h"

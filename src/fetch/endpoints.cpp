@@ -2,7 +2,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "core/json_read.h"
+#include "base/json_read.h"
 #include "fetch/fetch.h"
 #include "fetch/http.h"
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <utility>
 
-#include "core/manifest.h"
-#include "core/result.h"
-#include "core/services.h"
+#include "base/manifest.h"
+#include "base/result.h"
+#include "base/services.h"
 #include "fetch/http.h"
 
 struct zip;  // libzip's archive (zip_t)

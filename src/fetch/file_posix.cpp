@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "fetch/file.h"
 #include "os/error.h"
 #include "os/handle_posix.h"

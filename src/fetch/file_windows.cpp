@@ -4,7 +4,7 @@
 #include <random>
 #include <utility>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "fetch/file.h"
 #include "platform/folders.h"
 #include "platform/win32.h"

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <utility>
 
-#include "core/stamps.h"
-#include "core/units.h"
+#include "base/stamps.h"
+#include "base/units.h"
 
 namespace trellic::http {
 namespace {

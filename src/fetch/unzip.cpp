@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "fetch/fetch.h"
 #include "fetch/file.h"
 #include "fetch/inflate.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <SDL.h>
 
-#include "core/app.h"
+#include "app/app.h"
 
 namespace trellic {
 

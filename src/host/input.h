@@ -2,7 +2,7 @@
 // Turns the window library's events into the record's per-tick input snapshot.
 #include <SDL.h>
 
-#include "core/app.h"
+#include "app/app.h"
 
 namespace trellic {
 

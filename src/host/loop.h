@@ -2,8 +2,8 @@
 // The frame loop on an open window, for the window host and for tests that drive it.
 #include <functional>
 
-#include "core/app.h"
-#include "core/result.h"
+#include "app/app.h"
+#include "base/result.h"
 
 struct SDL_Window;
 

@@ -1,6 +1,6 @@
 #include "host/title.h"
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 namespace trellic {
 namespace {

@@ -19,15 +19,15 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
-#include "core/fatal.h"
-#include "core/stamps.h"
+#include "app/app.h"
+#include "base/stamps.h"
 #include "host/attention.h"
 #include "host/input.h"
 #include "host/loop.h"
 #include "host/pace.h"
 #include "host/scale.h"
 #include "host/title.h"
+#include "platform/fatal.h"
 
 namespace trellic {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/manifest.h"
+#include "base/color.h"
 
 namespace trellic {
 

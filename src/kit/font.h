@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 
 typedef struct hb_font_t hb_font_t;
 typedef struct hb_face_t hb_face_t;

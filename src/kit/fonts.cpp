@@ -8,9 +8,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/app.h"
-#include "core/embedded.h"
+#include "base/embedded.h"
 #include "kit/cairo_start.h"
+#include "kit/drawing.h"
 #include "kit/font.h"
 
 namespace trellic {
@@ -170,7 +170,7 @@ void face::draw(cairo_t* cr, std::string_view line, double x, double y) {
   cairo_show_glyphs(cr, placed_.data(), static_cast<int>(placed_.size()));
 }
 
-Status loadFonts(App& app) {
+Status loadFonts(drawing& d) {
   const struct {
     const unsigned char* bytes;
     std::size_t n;
@@ -182,12 +182,12 @@ Status loadFonts(App& app) {
   for (int i = 0; i < 3; ++i) {
     auto src = parseFont(fonts[i].bytes, fonts[i].n, fonts[i].name);
     if (!src) return src.error();
-    app.srcs[i] = std::move(*src);
+    d.srcs[i] = std::move(*src);
   }
   return {};
 }
 
-face& App::getFace(double size, int kind) {
+face& drawing::getFace(double size, int kind) {
   const std::pair<int, int> key{static_cast<int>(std::trunc(4 * k * size)), kind};
   if (auto it = faces.find(key); it != faces.end()) return *it->second;
   if (kind < 0 || kind >= static_cast<int>(srcs.size()) || !srcs[kind])
@@ -196,12 +196,12 @@ face& App::getFace(double size, int kind) {
   return *faces.emplace(key, std::move(f)).first->second;
 }
 
-void App::text(drawList& dst, const std::string& s, double x, double y, double size, int kind,
-               color c) {
+void drawing::text(drawList& dst, const std::string& s, double x, double y, double size, int kind,
+                   color c) {
   dst.push_back({.k = drawCmd::Text, .s = s, .x = x, .y = y, .size = size, .font = kind, .c = c});
 }
 
-double App::width(const std::string& s, double size, int kind) {
+double drawing::width(const std::string& s, double size, int kind) {
   face& f = getFace(size, kind);
   double widest = 0;
   eachLine(s, [&](std::string_view line) { widest = std::max(widest, f.shape(line).advance); });

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "core/app.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
+#include "kit/drawing.h"
 
 namespace trellic {
 
@@ -108,11 +108,11 @@ std::string fitText(std::string_view s, double w, const measure& width) {
   return candidate(lo);
 }
 
-std::vector<std::string> App::wrap(const std::string& s, double size, int kind, double w) {
+std::vector<std::string> drawing::wrap(const std::string& s, double size, int kind, double w) {
   return wrapText(s, w, [&](const std::string& line) { return width(line, size, kind); });
 }
 
-std::string App::fit(std::string_view s, double size, int kind, double w) {
+std::string drawing::fit(std::string_view s, double size, int kind, double w) {
   return fitText(s, w, [&](const std::string& line) { return width(line, size, kind); });
 }
 

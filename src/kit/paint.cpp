@@ -8,7 +8,7 @@
 #include <memory>
 #include <numbers>
 
-#include "core/app.h"
+#include "kit/drawing.h"
 #include "kit/font.h"
 
 namespace trellic {
@@ -108,36 +108,35 @@ irect clipArea(double k, const drawCmd& c) {
   return {device(c.x), device(c.y), device(c.x + c.w), device(c.y + c.h)};
 }
 
-void paintText(App& app, cairo_t* cr, const drawCmd& c) {
-  face& f = app.getFace(c.size, c.font);
+void paintText(drawing& d, cairo_t* cr, const drawCmd& c) {
+  face& f = d.getFace(c.size, c.font);
   setColor(cr, c.c);
   // Every line starts at the same height: callers break text with `wrap` and place each line.
-  eachLine(c.s,
-           [&](std::string_view line) { f.draw(cr, line, c.x * app.k, c.y * app.k + f.ascent); });
+  eachLine(c.s, [&](std::string_view line) { f.draw(cr, line, c.x * d.k, c.y * d.k + f.ascent); });
 }
 
-void paintOne(App& app, cairo_t* cr, const drawCmd& c) {
+void paintOne(drawing& d, cairo_t* cr, const drawCmd& c) {
   switch (c.k) {
     case drawCmd::Text:
-      paintText(app, cr, c);
+      paintText(d, cr, c);
       break;
     case drawCmd::Rect:
-      paintRect(cr, app.k, c);
+      paintRect(cr, d.k, c);
       break;
     case drawCmd::Round:
-      paintRound(cr, app.k, c);
+      paintRound(cr, d.k, c);
       break;
     case drawCmd::Dot:
-      paintDot(cr, app.k, c);
+      paintDot(cr, d.k, c);
       break;
     case drawCmd::Line:
-      paintLine(cr, app.k, c);
+      paintLine(cr, d.k, c);
       break;
     case drawCmd::Ring:
-      paintRing(cr, app.k, c);
+      paintRing(cr, d.k, c);
       break;
     case drawCmd::Clip: {
-      const irect a = clipArea(app.k, c);
+      const irect a = clipArea(d.k, c);
       cairo_save(cr);
       cairo_rectangle(cr, a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
       cairo_clip(cr);
@@ -172,9 +171,9 @@ box within(const box& a, const box& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-box textInk(App& app, const drawCmd& c) {
-  face& f = app.getFace(c.size, c.font);
-  const double ox = c.x * app.k, oy = c.y * app.k + f.ascent;
+box textInk(drawing& d, const drawCmd& c) {
+  face& f = d.getFace(c.size, c.font);
+  const double ox = c.x * d.k, oy = c.y * d.k + f.ascent;
   box all;
   eachLine(c.s, [&](std::string_view line) {
     const inkBox ink = f.ink(line);
@@ -184,11 +183,11 @@ box textInk(App& app, const drawCmd& c) {
 }
 
 // Where a command may leave paint, before any clip; marks cover their shapes.
-box reach(App& app, const drawCmd& c) {
-  const double k = app.k;
+box reach(drawing& d, const drawCmd& c) {
+  const double k = d.k;
   switch (c.k) {
     case drawCmd::Text:
-      return textInk(app, c);
+      return textInk(d, c);
     case drawCmd::Rect:
     case drawCmd::Round:
     case drawCmd::Button:
@@ -227,17 +226,17 @@ irect pixelsOf(const box& b, int w, int h) {
 
 // Adds the pixels that the commands [from, to) of `list` may paint, each cut to the clips
 // around it.
-void collect(App& app, const drawList& list, size_t from, size_t to, int w, int h,
+void collect(drawing& d, const drawList& list, size_t from, size_t to, int w, int h,
              std::vector<irect>& out) {
   std::vector<box> clips{{0, 0, double(w), double(h)}};
   for (size_t i = 0; i < to; ++i) {
     const drawCmd& c = list[i];
     if (i >= from) {
-      if (irect r = pixelsOf(within(reach(app, c), clips.back()), w, h); !r.empty()) {
+      if (irect r = pixelsOf(within(reach(d, c), clips.back()), w, h); !r.empty()) {
         out.push_back(r);
       }
     }
-    if (c.k == drawCmd::Clip) clips.push_back(within(reach(app, c), clips.back()));
+    if (c.k == drawCmd::Clip) clips.push_back(within(reach(d, c), clips.back()));
     if (c.k == drawCmd::Unclip && clips.size() > 1) clips.pop_back();
   }
 }
@@ -289,13 +288,13 @@ struct surfaceDestroy {
 
 // The whole list from the background up, onto `dst` whose top-left pixel is the device pixel
 // (x, y).
-void paintAt(App& app, cairo_surface_t* dst, const drawList& list, int x, int y) {
+void paintAt(drawing& d, cairo_surface_t* dst, const drawList& list, int x, int y) {
   std::unique_ptr<cairo_t, cairoDestroy> owner(cairo_create(dst));
   cairo_t* cr = owner.get();
   cairo_translate(cr, -x, -y);
   setColor(cr, bg);
   cairo_paint(cr);
-  for (const drawCmd& c : list) paintOne(app, cr, c);
+  for (const drawCmd& c : list) paintOne(d, cr, c);
 }
 
 // Copies the device-pixel area `a` of `from`, whose top-left pixel is (x, y), into `dst`.
@@ -316,7 +315,8 @@ void copyArea(cairo_surface_t* from, int x, int y, cairo_surface_t* dst, const i
 
 }  // namespace
 
-std::vector<irect> App::changedAreas(const drawList& before, const drawList& after, int w, int h) {
+std::vector<irect> drawing::changedAreas(const drawList& before, const drawList& after, int w,
+                                         int h) {
   if (before == after) return {};
   // Only the commands between the longest equal head and the longest equal tail can differ.
   const size_t was = before.size(), is = after.size();
@@ -331,7 +331,7 @@ std::vector<irect> App::changedAreas(const drawList& before, const drawList& aft
   return merged(boxes);
 }
 
-void App::paint(cairo_surface_t* dst, const drawList& list, const std::vector<irect>* areas) {
+void drawing::paint(cairo_surface_t* dst, const drawList& list, const std::vector<irect>* areas) {
   if (!areas) {
     paintAt(*this, dst, list, 0, 0);
     return;

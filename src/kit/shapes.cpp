@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/app.h"
+#include "kit/drawing.h"
 
 namespace trellic {
 
@@ -51,38 +51,38 @@ irect targetArea(double x, double y, double w, double h, const irect& clip) {
 
 }  // namespace
 
-void App::rect(drawList& dst, double x, double y, double w, double h, color c) {
+void drawing::rect(drawList& dst, double x, double y, double w, double h, color c) {
   dst.push_back({.k = drawCmd::Rect, .s = {}, .x = x, .y = y, .w = w, .h = h, .c = c});
 }
 
-void App::round(drawList& dst, double x, double y, double w, double h, double r, color c) {
+void drawing::round(drawList& dst, double x, double y, double w, double h, double r, color c) {
   dst.push_back({.k = drawCmd::Round, .s = {}, .x = x, .y = y, .w = w, .h = h, .r = r, .c = c});
 }
 
-void App::dot(drawList& dst, double x, double y, color c) {
+void drawing::dot(drawList& dst, double x, double y, color c) {
   dst.push_back({.k = drawCmd::Dot, .s = {}, .x = x, .y = y, .r = 5, .c = c});
 }
 
-void App::line(drawList& dst, double x0, double y0, double x1, double y1, double w, color c) {
+void drawing::line(drawList& dst, double x0, double y0, double x1, double y1, double w, color c) {
   dst.push_back({.k = drawCmd::Line, .s = {}, .x = x0, .y = y0, .w = x1, .h = y1, .r = w, .c = c});
 }
 
-void App::clipTo(drawList& dst, double x, double y, double w, double h) {
+void drawing::clipTo(drawList& dst, double x, double y, double w, double h) {
   dst.push_back({.k = drawCmd::Clip, .s = {}, .x = x, .y = y, .w = w, .h = h});
 }
 
-void App::unclip(drawList& dst) {
+void drawing::unclip(drawList& dst) {
   dst.push_back({.k = drawCmd::Unclip, .s = {}});
 }
 
-void App::ring(drawList& dst, double x, double y, double wd, double h, double r, double w,
-               color c) {
+void drawing::ring(drawList& dst, double x, double y, double wd, double h, double r, double w,
+                   color c) {
   dst.push_back(
       {.k = drawCmd::Ring, .s = {}, .x = x, .y = y, .w = wd, .h = h, .r = r, .size = w, .c = c});
 }
 
-void App::button(drawList& dst, double x, double y, double w, double h, const std::string& label,
-                 bool primary, bool on, std::function<void()> fn) {
+void drawing::button(drawList& dst, double x, double y, double w, double h,
+                     const std::string& label, bool primary, bool on, std::function<void()> fn) {
   const color base = primary ? accent : edge;
   color labelColor = primary ? white : ink;
   const irect area = targetArea(x, y, w, h, clip);
@@ -115,7 +115,7 @@ void App::button(drawList& dst, double x, double y, double w, double h, const st
   if (on && !area.empty()) nextHits.push_back({area, std::move(fn)});
 }
 
-void App::card(drawList& dst, double y, double h, const std::string& label) {
+void drawing::card(drawList& dst, double y, double h, const std::string& label) {
   dst.push_back({.k = drawCmd::Card, .s = label, .x = 36, .y = y, .w = 828, .h = h, .c = panel});
   round(dst, 36, y, 828, h, 10, panel);
   text(dst, label, 56, y + 16, 12, 1, dim);

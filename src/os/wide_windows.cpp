@@ -1,6 +1,6 @@
 #include "os/wide_windows.h"
 
-#include "os/utf.h"
+#include "base/utf16.h"
 
 namespace os {
 

@@ -1,7 +1,7 @@
 #include <errno.h>
 #include <sys/statvfs.h>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "os/error.h"
 #include "platform/disk.h"
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <random>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "os/error.h"
 #include "os/handle_posix.h"
 #include "platform/files.h"

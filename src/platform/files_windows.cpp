@@ -3,7 +3,7 @@
 // other bit is ignored.
 #include <random>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "platform/files.h"
 #include "platform/win32.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 
 namespace trellic {
 
@@ -13,6 +13,9 @@ Result<std::string> configDir();
 
 // The user's home folder: %USERPROFILE% on Windows, $HOME elsewhere. An error when unknown.
 Result<std::string> homeDir();
+
+// The user's home folder, or "." when it cannot be determined.
+std::string home();
 
 // The system's temporary folder ($TMPDIR or /tmp; GetTempPath on Windows).
 std::string tempDir();

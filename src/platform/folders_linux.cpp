@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "platform/folders.h"
 
 namespace trellic {

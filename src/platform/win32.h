@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "os/error.h"
 #include "os/handle_windows.h"
 #include "os/wide_windows.h"

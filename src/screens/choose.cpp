@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "screens/screens.h"
 
 namespace trellic {

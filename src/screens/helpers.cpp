@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "core/paths.h"
-#include "core/units.h"
-#include "core/utf8.h"
+#include "base/paths.h"
+#include "base/units.h"
+#include "base/utf8.h"
 #include "screens/screens.h"
 
 namespace trellic {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 
 namespace trellic {
 

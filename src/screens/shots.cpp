@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "core/app.h"
-#include "core/paths.h"
+#include "app/app.h"
+#include "base/paths.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "screens/screens.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "screens/screens.h"
 
 namespace trellic {

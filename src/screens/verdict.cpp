@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
-#include "core/stamps.h"
+#include "app/app.h"
+#include "base/stamps.h"
 #include "screens/screens.h"
 
 namespace trellic {

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "screens/screens.h"
 
 namespace trellic {

@@ -2,7 +2,7 @@
 // The job object that holds a child's process tree on Windows.
 #include <windows.h>
 
-#include "core/result.h"
+#include "base/result.h"
 
 namespace term {
 

@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
-#include "core/fatal.h"
-#include "core/paths.h"
-#include "core/stamps.h"
+#include "app/app.h"
+#include "base/paths.h"
+#include "base/stamps.h"
+#include "platform/fatal.h"
 #include "support/sandbox.h"
 #include "support/wine.h"
 

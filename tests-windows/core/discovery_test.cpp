@@ -5,8 +5,9 @@
 
 #include <filesystem>
 
-#include "core/manifest.h"
-#include "core/paths.h"
+#include "base/manifest.h"
+#include "base/paths.h"
+#include "dialogs/dialogs.h"
 #include "platform/win32.h"
 #include "support/registry_sandbox.h"
 #include "support/sandbox.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
-#include "core/paths.h"
+#include "app/app.h"
+#include "base/paths.h"
 #include "dialogs/dialogs.h"
 #include "os/env.h"
 #include "platform/environment.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "platform/files.h"
 #include "platform/win32.h"
 #include "support/sandbox.h"

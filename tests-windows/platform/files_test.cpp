@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "platform/win32.h"
 #include "support/sandbox.h"
 #include "support/wine.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "platform/environment.h"
 #include "support/sandbox.h"
 

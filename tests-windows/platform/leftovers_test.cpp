@@ -1,6 +1,6 @@
 // The disk's room, the lock of a build folder, files that are no files, and the sweep of what
 // a killed launcher left, on Windows.
-#include "core/leftovers.h"
+#include "app/leftovers.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "build/output.h"
-#include "core/paths.h"
+#include "base/paths.h"
 #include "platform/disk.h"
 #include "platform/files.h"
 #include "platform/lock.h"
 #include "platform/win32.h"
+#include "runner/output.h"
 #include "support/child.h"
 #include "support/sandbox.h"
 

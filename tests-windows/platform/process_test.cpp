@@ -7,7 +7,7 @@
 #include <ctime>
 #include <regex>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "os/env.h"
 #include "platform/alert.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 // which need Cairo and so are not part of the Windows test build. The record's own logic
 // (dialogs, play, shortcuts, saved state) is the real code; only the kit's types are empty,
 // and the release lookup, which needs curl, finds nothing.
-#include "core/app.h"
+#include "app/app.h"
 #include "fetch/fetch.h"
 
 namespace trellic {

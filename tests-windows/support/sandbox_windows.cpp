@@ -12,7 +12,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "support/sandbox.h"
 #include "support/wine.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "os/wide_windows.h"
 #include "support/child.h"
 #include "support/sandbox.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "support/process.h"
 #include "support/sandbox.h"
 

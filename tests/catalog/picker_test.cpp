@@ -5,9 +5,9 @@
 #include <cmath>
 #include <thread>
 
+#include "app/app.h"
+#include "base/stamps.h"
 #include "catalog/code_host.h"
-#include "core/app.h"
-#include "core/stamps.h"
 #include "support/sandbox.h"
 
 using namespace trellic;

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/manifest.h"
-#include "core/paths.h"
+#include "base/manifest.h"
+#include "base/paths.h"
+#include "dialogs/dialogs.h"
 #include "support/sandbox.h"
 
 using namespace trellic;

@@ -13,11 +13,12 @@
 #include <future>
 #include <string>
 
-#include "core/app.h"
-#include "core/leftovers.h"
-#include "core/paths.h"
+#include "app/app.h"
+#include "app/leftovers.h"
+#include "base/paths.h"
 #include "fetch/file.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;

@@ -1,11 +1,11 @@
-#include "core/manifest.h"
+#include "base/manifest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "core/embedded.h"
-#include "core/paths.h"
+#include "base/embedded.h"
+#include "base/paths.h"
 #include "support/sandbox.h"
 
 using namespace trellic;

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <regex>
 
-#include "core/fatal.h"
-#include "core/options.h"
-#include "core/paths.h"
-#include "core/stamps.h"
+#include "app/options.h"
+#include "base/paths.h"
+#include "base/stamps.h"
+#include "platform/fatal.h"
 #include "support/process.h"
 #include "support/sandbox.h"
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/app.h"
-#include "core/paths.h"
+#include "app/app.h"
+#include "base/paths.h"
+#include "platform/folders.h"
 #include "support/sandbox.h"
 
 using namespace trellic;

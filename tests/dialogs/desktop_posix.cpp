@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "core/app.h"
-#include "core/embedded.h"
+#include "app/app.h"
+#include "base/embedded.h"
 #include "dialogs/dialogs.h"
 #include "fakes.h"
 #include "support/process.h"

@@ -1,7 +1,7 @@
 // The desktop-free pieces: text forms, decoding and the prepared commands.
 #include <gtest/gtest.h>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "dialogs/dialogs.h"
 
 using namespace trellic;

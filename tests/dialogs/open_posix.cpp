@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "core/app.h"
+#include "app/app.h"
+#include "dialogs/shell.h"
+#include "dialogs/shell_posix.h"
 #include "fakes.h"
-#include "platform/shell.h"
-#include "platform/shell_posix.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;

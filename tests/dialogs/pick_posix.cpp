@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/app.h"
-#include "core/embedded.h"
+#include "app/app.h"
+#include "base/embedded.h"
 #include "dialogs/dialogs.h"
 #include "fakes.h"
 #include "support/sandbox.h"

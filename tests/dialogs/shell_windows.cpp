@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/app.h"
-#include "platform/shell.h"
+#include "app/app.h"
+#include "dialogs/shell.h"
 #include "support/sandbox.h"
 
 using namespace trellic;

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "support/http_server.h"
 #include "support/sandbox.h"
 

@@ -445,14 +445,16 @@ TEST_F(Unzip, AStopEndsTheUnpackWithinABlock) {
 
   std::stop_source before;
   before.request_stop();
-  auto st = trellic::unzip(archive.string(), dest.string(), {.stop = before.get_token()});
+  auto st =
+      trellic::unzip(archive.string(), dest.string(), {.stop = before.get_token(), .onFile = {}});
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().text(), "cancelled");
   EXPECT_EQ(sizeOf(dest / "big.bin"), 0u);
 
   std::stop_source stop;
   auto running = std::async(std::launch::async, [&] {
-    return trellic::unzip(archive.string(), dest.string(), {.stop = stop.get_token()});
+    return trellic::unzip(archive.string(), dest.string(),
+                          {.stop = stop.get_token(), .onFile = {}});
   });
   while (sizeOf(dest / "big.bin") < (1u << 20) &&
          running.wait_for(1ms) == std::future_status::timeout) {

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/stamps.h"
+#include "base/stamps.h"
 #include "kit/canvas.h"
 #include "support/sandbox.h"
 #include "term/term.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "host/loop.h"
 #include "support/fake_services.h"
 #include "support/sandbox.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "core/app.h"
-#include "core/stamps.h"
+#include "app/app.h"
+#include "base/stamps.h"
 #include "host/title.h"
 #include "support/sandbox.h"
 #include "support/xserver.h"

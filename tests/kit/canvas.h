@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "core/app.h"
+#include "app/app.h"
 
 namespace kit_testing {
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "kit/canvas.h"
 #include "kit/font.h"
 

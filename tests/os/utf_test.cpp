@@ -1,9 +1,9 @@
 // UTF-8 and UTF-16 of the system layer.
-#include "os/utf.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "base/utf16.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/stamps.h"
+#include "base/stamps.h"
 #include "dialogs/dialogs.h"
 #include "frame.h"
 #include "support/sandbox.h"

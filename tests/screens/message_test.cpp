@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "frame.h"
 #include "support/sandbox.h"
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <thread>
 
-#include "core/fatal.h"
 #include "frame.h"
+#include "platform/fatal.h"
 #include "support/sandbox.h"
 
 using namespace trellic;

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "frame.h"
 #include "platform/folders.h"
 #include "screens/screens.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/paths.h"
-#include "core/stamps.h"
+#include "base/paths.h"
+#include "base/stamps.h"
 #include "frame.h"
 #include "screens/screens.h"
 #include "support/sandbox.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/services.h"
+#include "base/services.h"
 
 namespace testing_support {
 

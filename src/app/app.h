@@ -1,0 +1,307 @@
+#pragma once
+// The one application record. The user interface is immediate-mode: every Draw records the
+// whole window from this record as a list of drawing commands, paints where the list differs
+// from the last frame's, and collects the click targets of that frame; the next Update
+// applies a click to them. Background tasks touch only the fields GUARDED_BY(mu) below, and
+// only while holding `mu`, or hand an action to `ui`, which the next Update runs on the UI
+// thread; clang checks the marks (see base/locks.h).
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/locks.h"
+#include "base/manifest.h"
+#include "base/result.h"
+#include "base/services.h"
+#include "kit/drawing.h"
+#include "runner/output.h"
+
+namespace term {
+class Proc;
+}
+
+namespace trellic {
+
+enum screen : int {
+  scrStart = 0,
+  scrWork = 1,
+  scrDone = 2,
+  scrFail = 3,
+  scrChoose = 4,
+  scrPick = 5
+};
+
+// The saved state of one game project.
+struct state {
+  std::string Root;
+  std::string Game;
+  std::string Built;
+  std::optional<std::vector<std::string>> Picked;
+};
+
+// One row of the catalog.
+struct entry {
+  std::string Repo;
+  std::string Title;
+  std::string Platform;
+};
+
+// What Update asks of the window host.
+enum class loop { running, terminate };
+
+// The inputs of one build, made by `build` and handed whole to the build task.
+struct job {
+  std::stop_source ctx;
+  std::string root;
+  std::string dir;
+  std::vector<source> srcs;
+  std::vector<std::string> argv;
+  std::chrono::milliseconds stall{0};  // a download without a byte for this long fails
+};
+
+// The source download under way, as the work screen's step line tells it.
+struct fetchFigures {
+  std::string repo;
+  int n = 0, of = 0;                      // source n of `of`; `of` is 0 while none downloads
+  std::int64_t got = 0, total = -1;       // bytes of its archive; `total` -1 while unknown
+  double rate = 0;                        // bytes a second of late; 0 while unknown
+  std::chrono::milliseconds quiet{0};     // since the server last sent anything
+  std::int64_t files = 0, fileCount = 0;  // while the archive unpacks (`fileCount` > 0)
+  bool operator==(const fetchFigures&) const = default;
+};
+
+class App : public drawing {
+ public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // --- fields (owner and guard as noted) ---
+  manifest m;              // UI
+  state st;                // UI
+  std::string stPath;      // UI
+  screen scr = scrStart;   // UI (build start and cancel set it under mu)
+  std::string found;       // UI
+  std::string msg;         // UI
+  bool details = false;    // UI
+  std::int64_t frame = 0;  // UI
+  std::vector<hit> hits;   // UI
+  mutex mu;
+  outputLines lines GUARDED_BY(mu){""};
+  std::int64_t step GUARDED_BY(mu) = 0, steps GUARDED_BY(mu) = 0;
+  std::string stepText GUARDED_BY(mu);
+  fetchFigures fetching GUARDED_BY(mu);
+  // When the setup last printed something; none before it starts.
+  std::optional<std::chrono::steady_clock::time_point> lastOutput GUARDED_BY(mu);
+  // Entries dropped from the front of `lines` in this run.
+  std::uint64_t linesGone GUARDED_BY(mu) = 0;
+  std::chrono::system_clock::time_point start GUARDED_BY(mu);
+  std::shared_ptr<term::Proc> proc GUARDED_BY(mu);
+  std::function<void()> stop GUARDED_BY(mu);
+  bool running GUARDED_BY(mu) = false;
+  bool cancelled GUARDED_BY(mu) = false;
+  std::string reason GUARDED_BY(mu);
+  std::string logPath;  // UI
+  std::string newTag GUARDED_BY(mu);
+  std::string newURL GUARDED_BY(mu);
+  std::vector<std::function<void()>> later GUARDED_BY(mu);
+  // One more whenever a background task changes what a screen shows without queueing an
+  // action (output lines, progress, the release), so that Update knows to draw again. Whoever
+  // adds to it, or to `later`, calls `nudge` after releasing `mu`.
+  std::uint64_t news GUARDED_BY(mu) = 0;
+  std::vector<std::string> launchers;  // UI
+  std::string shots;                   // UI
+  int shotN = 0;                       // UI
+  std::int64_t shotFrame = -1;         // UI: the tick whose picture was taken (one per tick)
+  std::vector<std::string> staged;     // UI: what the screenshot mode created outside its folder
+  bool quitting = false;               // UI
+  std::optional<std::vector<entry>> games;  // UI
+  std::vector<bool> isBuilt;                // UI
+  std::string plat;                         // UI
+  double scroll = 0;                        // UI
+  int picking = 0;                          // UI
+  std::atomic<bool> dialogOpen{false};      // a folder dialog is up; its task clears it
+
+  // A download that receives nothing for this long fails the build.
+  std::chrono::milliseconds stallLimit = std::chrono::minutes(2);  // UI
+  // The keyboard: the focused target's index in `hits` (-1 for none) and the screen it belongs
+  // to; whether its ring shows (a key was used since the last click); the picker's project that
+  // the arrow keys start from (a place among those shown, -1 for none); the letters typed to
+  // find a project and the tick of the last one.
+  int focus = -1;                 // UI
+  screen focusScreen = scrStart;  // UI
+  bool showRing = false;          // UI
+  int listFocus = -1;             // UI
+  std::string typed;              // UI
+  std::int64_t typedFrame = 0;    // UI
+  // The output pane scrolled back: the first row shown, counted from the first line of the run
+  // (`linesGone` included); none while it follows the newest lines.
+  std::optional<std::uint64_t> detailTop;  // UI
+
+  // Window state the host applies after each Update (the record never calls the window library).
+  std::string title;        // UI: the window title
+  bool handCursor = false;  // UI: show the pointing hand
+  bool attention = false;   // UI: ask once for the user's attention (a build ended unseen)
+  // What the actions do outside the window (open, folder dialog, play, shortcuts, release
+  // lookup): the desktop's own in the program, fakes in tests. Set before the first Update.
+  std::unique_ptr<services> sys;
+
+  // How the host's loop is woken while it sleeps: set by the host (it posts an event to the
+  // window library's queue), called by `nudge` from any thread; none before the window opens.
+  std::atomic<void (*)()> waker{nullptr};
+  // A wake-up was asked for since the last Update took the queue: one is enough.
+  std::atomic<bool> wakeAsked{false};
+
+  // Frames. Update decides whether a Draw may show anything new; Draw records the frame's
+  // commands and paints only where they differ from the last frame's, which the surface holds.
+  bool drawNeeded = true;      // UI: something visible may have changed since the last Draw
+  bool repaintAll = true;      // UI: the surface's pixels are not the last frame's (new, rescaled)
+  drawList cmds;               // UI: the commands of the last Draw
+  std::vector<irect> damage;   // UI: device-pixel areas the last Draw painted, for the host to show
+  input lastIn;                // UI: the input of the tick before
+  std::uint64_t newsSeen = 0;  // UI: `news` as the last Update saw it
+  std::int64_t drawnFrame = 0;     // UI: the tick of the last Draw
+  int paintedW = 0, paintedH = 0;  // UI: the size of the surface the last Draw painted
+
+  // --- saved state and manifest ---
+  void load(const manifest& mf);
+  // Says on the message line when the project's newest build log never got its closing line.
+  void noticeUnfinishedBuild();
+  std::string repoDir() const;
+  void save() const;
+  void findLaunchers();
+
+  // --- frame loop ---
+  std::pair<int, int> Layout(int ow, int oh, double scale);
+  loop Update() EXCLUDES(mu);
+  void Draw(cairo_surface_t* dst) EXCLUDES(mu);
+  void ui(std::function<void()> fn) EXCLUDES(mu);
+  // Wakes the host's loop when it sleeps, so that the next Update comes at once: for a task
+  // that has queued an action or added to `news`. Callable from any thread.
+  void nudge();
+  // After Update and Draw: how many ticks from this one the next Update may wait when no
+  // event comes. 1 while something moves by itself or may still be settling (the work screen,
+  // the screenshot mode, a Draw that changed something); until the next check of what a screen
+  // reads from outside the record; `noTickDue` when only an event can change anything.
+  std::int64_t ticksUntilDue() const;
+  static constexpr std::int64_t noTickDue = INT64_MAX;
+  // The whole frame's commands: the header band, the screen (under `mu`), the message line.
+  void record(drawList& dst) EXCLUDES(mu);
+  // Runs a click's or the UI queue's action. A message belongs to the screen it was set on:
+  // an action that moves to another screen without setting one for it (as Cancel does) takes
+  // the old one away.
+  void act(const std::function<void()>& fn);
+  // The message line, placed where no button lies.
+  void drawMessage(drawList& dst);
+
+  // --- screens (Draw holds `mu` around them) ---
+  void drawStart(drawList& dst) REQUIRES(mu);
+  void drawChoose(drawList& dst) REQUIRES(mu);
+  void drawWork(drawList& dst) REQUIRES(mu);
+  void drawDone(drawList& dst) REQUIRES(mu);
+  void drawFail(drawList& dst) REQUIRES(mu);
+  void drawPick(drawList& dst) REQUIRES(mu);
+  void toggle(const std::string& id);
+  // The picker's projects shown on the current tab, as indexes into `games`.
+  std::vector<size_t> shownGames() const;
+
+  // --- keyboard ---
+  // Applies this tick's keys to the targets of the last Draw.
+  void keys();
+  // The focus ring around the focused target of this Draw, once a key was used.
+  void drawFocus(drawList& dst);
+  // Moves the work screen's output pane `rows` back towards older lines (forward when negative).
+  void scrollDetails(int rows);
+
+  // --- build runner ---
+  void build() EXCLUDES(mu);
+  std::vector<std::string> setupCommand() const;
+  // Verdict codes are 64-bit so that no exit code of the setup can pass for -1 or -2.
+  std::int64_t runBuild(job& j, std::FILE* logf) EXCLUDES(mu);
+  // Takes over `logf` and closes it.
+  void finish(std::int64_t code, std::FILE* logf) EXCLUDES(mu);
+  // `finish` up to the wake-up: the verdict, the reason, the logs and the queued end step.
+  void settle(std::int64_t code, std::FILE* logf) EXCLUDES(mu);
+  void cancel() EXCLUDES(mu);
+  // Waits until no build task runs, `limit` at most; true when none does.
+  bool awaitRunEnd(std::chrono::milliseconds limit) EXCLUDES(mu);
+  void setReason(const std::string& s) EXCLUDES(mu);
+  void out(std::string_view s, std::FILE* logf) EXCLUDES(mu);
+
+  // --- folders, play, shortcuts ---
+  void chooseGame();
+  void chooseRoot();
+  // Opens the folder dialog at `inUse` (home when that is no folder); one dialog at a time.
+  void pickFolder(const std::string& title, const std::string& inUse,
+                  std::function<void(const std::string&)> then);
+  void play(const std::string& p);
+  // Opens `p` with the desktop's default handler on a background task; a failure comes back
+  // through the UI queue as the message line "Could not open <p>: <reason>".
+  void openOrTell(const std::string& p);
+  void desktop();
+
+  // --- catalog ---
+  void toPicker();
+  void pick(const entry& e);
+
+  // --- screenshot mode ---
+  void shotScene() EXCLUDES(mu);
+  void saveShot(cairo_surface_t* dst);
+  // Removes what the screenshot mode staged in the temporary folder.
+  void dropStaged();
+};
+
+// Builds the record: fonts parsed, TRELLIC_LAUNCHER=1 set, and the embedded catalog (allGames)
+// or the embedded manifest loaded.
+Result<std::unique_ptr<App>> newApp(bool allGames);
+
+// The path of a project's state file for the repository's short name.
+std::string statePath(const std::string& name);
+
+// The state file's exact text, and its reading over `st` (case-insensitive keys; a value of
+// the wrong type leaves that field alone). False when the text is not valid JSON.
+std::string encodeState(const state& st);
+bool decodeState(std::string_view json, state& st);
+
+// The Play button's label for a launcher's path ("Play Grelt").
+std::string playLabel(const std::string& p);
+
+}  // namespace trellic
+
+namespace trellic {
+
+// The catalog: its decoding, the platform tabs (most frequent first, ties in order of first
+// appearance), and whether a project's saved state records a finished build.
+Result<std::vector<entry>> decodeCatalog(std::string_view text);
+std::vector<std::string> platforms(const std::vector<entry>& games);
+bool built(const std::string& repo);
+
+}  // namespace trellic
+
+namespace trellic {
+
+// Starts the release check on a guarded background task when this build makes one: `ver`
+// (the build's `version` by default) begins with "v", no screenshot mode, and not the catalog
+// mode. The task stores what the services' `latest` finds for the manifest's repository in
+// `newTag` and `newURL` under `mu`. Returns whether the task was started.
+bool startReleaseCheck(App& app, const std::string& ver);
+bool startReleaseCheck(App& app);
+
+// Opens the window and runs the frame loop until it ends; `shown` runs once on the UI thread
+// when the first frame is on the screen. Returns the exit status.
+int runWindow(App& app, const std::function<void()>& shown = {});
+
+}  // namespace trellic

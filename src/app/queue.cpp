@@ -1,0 +1,23 @@
+// The UI queue: background tasks hand actions to the UI thread, which runs them in the next
+// Update, and wake the frame loop if it sleeps.
+#include <mutex>
+
+#include "app/app.h"
+
+namespace trellic {
+
+void App::ui(std::function<void()> fn) {
+  {
+    mutexLock lock(mu);
+    later.push_back(std::move(fn));
+  }
+  nudge();
+}
+
+void App::nudge() {
+  // Update clears the flag before it takes the queue: what is queued after that asks again.
+  if (wakeAsked.exchange(true)) return;
+  if (auto wake = waker.load()) wake();
+}
+
+}  // namespace trellic
