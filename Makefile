@@ -5,7 +5,13 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build launcher run test shots bench test-asan test-tsan fuzz windows test-windows format-check check-locks
+.PHONY: deps configure build launcher run test shots bench test-asan test-tsan fuzz windows test-windows format-check check-locks package test-package
+
+# Released files carry the last commit's time instead of the time they were made.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
 
 deps:
 	bash scripts/install-deps.sh
@@ -91,6 +97,27 @@ test-windows: windows configure
 	  -DTRELLIC_WINDOWS_APP="$(CURDIR)/$(WINAPP)/trellic-launcher.exe" -DTRELLIC_HOST_BUILD="$(CURDIR)/$(BUILD)"
 	cmake --build $(WINBUILD) -j $(JOBS)
 	bash tests-windows/run-tests.sh $(WINBUILD) -j $(JOBS)
+
+# The Debian package: $(PKGBUILD)/trellic-launcher_<version>_<arch>.deb, the program built with
+# Debian's hardening flags and stripped, with its desktop entry, AppStream metadata, icons,
+# manual page and notices. The program is compiled without debug information, which the package
+# would not carry: the build id that the linker computes over all it writes then depends on the
+# code alone, not on how a compiler cache spelled the source files' names.
+PKGBUILD ?= build-package
+package: deps
+	bash scripts/install-deps.sh scripts/deps-package.txt
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
+	  cmake -S . -B $(PKGBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+	    -DCMAKE_INSTALL_PREFIX=/usr -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF -DTRELLIC_REPRODUCIBLE=ON \
+	    -DTRELLIC_SOURCE_DATE_EPOCH="$(SOURCE_DATE_EPOCH)" \
+	    -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$(echo " $$CXXFLAGS " | sed 's/ -g / /g')" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" $(CMAKE_FLAGS)
+	cmake --build $(PKGBUILD) -j $(JOBS)
+	bash scripts/make-deb.sh $(PKGBUILD)
+
+# The package checked, then (as root) installed with apt-get, run, purged and looked for.
+test-package: package
+	bash tests-release/package.sh $(PKGBUILD)
 
 # Every C++ file of the project as .clang-format lays it out; names each one that differs.
 format-check: deps

@@ -158,6 +158,19 @@ void BM_DrawFailWithAHugeLine(benchmark::State& state) {
   }
 }
 
+// Shaping a line that no frame shaped before, in the monospace font of the paths: one the
+// embedded font shows whole, and one whose CJK letters and symbol come from the system's fonts
+// (found and opened once, before the timing).
+void BM_ShapeFreshPath(benchmark::State& state) {
+  frame f(1);
+  const std::string base =
+      state.range(0) ? "/home/J\u00f6rg \u03a9\u03bc\u03ad\u03b3\u03b1 \u65e5\u672c/game \u2713/"
+                     : "/home/Joerg Omega Nihon/game ok/";
+  f.app.width(base, 14, 2);
+  std::int64_t n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(f.app.width(base + std::to_string(n++), 14, 2));
+}
+
 void screens(benchmark::internal::Benchmark* b) {
   b->ArgNames({"k", "screen"});
   for (int k : {1, 2})
@@ -188,6 +201,11 @@ BENCHMARK(BM_DrawFailWithAHugeLine)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShapeFreshPath)
+    ->ArgName("system_fonts")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawKitScene)
     ->ArgName("k")
     ->Arg(1)

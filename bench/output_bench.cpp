@@ -101,4 +101,45 @@ void BM_LockHeldPerLine(benchmark::State& st) {
 }
 BENCHMARK(BM_LockHeldPerLine)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Hostile output: lines far longer than a screen shows (250 kB each), and cursor-forward
+// sequences that each become 250 blanks with a line end after every 2000. `out` keeps each
+// line's beginning and skips the rest; the log takes every byte. Bytes per second count the
+// setup's bytes, before the cleaning.
+std::string longLines(std::size_t bytes) {
+  std::string s;
+  while (s.size() < bytes) s += std::string(250000, 'w') + "\r\n";
+  return s;
+}
+
+std::string cursorForward(std::size_t bytes) {
+  std::string s;
+  for (int i = 1; s.size() < bytes; ++i) s += i % 2000 == 0 ? "\r\n" : "\x1b[250C";
+  return s;
+}
+
+void cleanThenOut(benchmark::State& st, const std::string& data) {
+  logOnDisk log;
+  trellic::App app;
+  term::Cleaner cleaner;
+  std::size_t at = 0;
+  for (auto _ : st) {
+    if (at + chunkSize > data.size()) at = 0;
+    app.out(cleaner.Clean(std::string_view(data.data() + at, chunkSize)), log.f.get());
+    at += chunkSize;
+  }
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(chunkSize));
+}
+
+void BM_CleanThenOutLongLines(benchmark::State& st) {
+  static const std::string data = longLines(16 << 20);
+  cleanThenOut(st, data);
+}
+BENCHMARK(BM_CleanThenOutLongLines)->UseRealTime();
+
+void BM_CleanThenOutCursorForward(benchmark::State& st) {
+  static const std::string data = cursorForward(12 << 20);
+  cleanThenOut(st, data);
+}
+BENCHMARK(BM_CleanThenOutCursorForward)->UseRealTime();
+
 }  // namespace

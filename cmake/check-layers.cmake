@@ -4,7 +4,7 @@
 # Ends with an error naming every include that goes up a floor, and every folder not listed.
 set(TRELLIC_FLOORS
   # base: what everything uses
-  base arch
+  base
   # system
   os platform
   # engines

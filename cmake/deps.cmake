@@ -36,9 +36,11 @@ pkg_check_modules(TRELLIC_PKGS REQUIRED IMPORTED_TARGET ${_trellic_pkgs})
 find_package(nlohmann_json 3 REQUIRED)
 find_package(fmt REQUIRED)
 # The window host reads the desktop's Xft.dpi from the X display that SDL opened and names the
-# window; the folder dialog is kept on the screen through a connection of its own (XCB).
+# window; the folder dialog is kept on the screen through a connection of its own (XCB); the text
+# kit asks fontconfig for the desktop's fonts that show what the embedded fonts cannot.
 if(TRELLIC_OS STREQUAL "linux")
   pkg_check_modules(TRELLIC_X11 REQUIRED IMPORTED_TARGET x11 xcb)
+  pkg_check_modules(TRELLIC_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 endif()
 
 function(trellic_link_deps target)
@@ -49,5 +51,8 @@ function(trellic_link_deps target)
   endif()
   if(TARGET PkgConfig::TRELLIC_X11)
     target_link_libraries(${target} PUBLIC PkgConfig::TRELLIC_X11)
+  endif()
+  if(TARGET PkgConfig::TRELLIC_FONTCONFIG)
+    target_link_libraries(${target} PUBLIC PkgConfig::TRELLIC_FONTCONFIG)
   endif()
 endfunction()

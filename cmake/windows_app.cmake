@@ -1,6 +1,7 @@
 # Windows: the system libraries and headers the Windows-only files use, and the launcher's
-# resources (application manifest and version record) compiled into a windowed executable.
+# resources (icon, application manifest and version record) compiled into a windowed executable.
 # Included by the top-level build on Windows and by the Windows test build (tests-windows).
+include("${CMAKE_CURRENT_LIST_DIR}/icons.cmake")
 
 # The pseudo console (CreatePseudoConsole) is declared only for Windows 10 1809 and later.
 set(TRELLIC_WINDOWS_DEFINITIONS
@@ -32,6 +33,7 @@ function(trellic_windows_resource_file out manifest_json version_stamp)
   list(JOIN _nums "," TRELLIC_VERSION_COMMAS)
   list(JOIN _nums "." TRELLIC_VERSION_DOTS)
   set(TRELLIC_MANIFEST_FILE "${TRELLIC_WINDOWS_DIR}/trellic.manifest")
+  set(TRELLIC_ICON_FILE "${TRELLIC_ICON_ICO}")
   set(_rc "${CMAKE_CURRENT_BINARY_DIR}/generated/trellic.rc")
   configure_file("${TRELLIC_WINDOWS_DIR}/trellic.rc.in" "${_rc}" @ONLY)
   set(${out} "${_rc}" PARENT_SCOPE)
@@ -41,7 +43,9 @@ endfunction()
 function(trellic_windows_app target manifest_json version_stamp)
   trellic_windows_resource_file(_rc "${manifest_json}" "${version_stamp}")
   target_sources(${target} PRIVATE "${_rc}")
-  set_source_files_properties("${_rc}" PROPERTIES OBJECT_DEPENDS "${TRELLIC_WINDOWS_DIR}/trellic.manifest")
+  set_source_files_properties("${_rc}" PROPERTIES OBJECT_DEPENDS
+                              "${TRELLIC_WINDOWS_DIR}/trellic.manifest;${TRELLIC_ICON_ICO}")
+  add_dependencies(${target} trellic-icons)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   if(MSVC)
     # The program's entry stays main(); the manifest comes from the resource file alone.

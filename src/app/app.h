@@ -58,6 +58,11 @@ struct entry {
   std::string Platform;
 };
 
+// A close of the window during a build asks for a second one within this many ticks (five
+// seconds), and says so on the message line.
+inline constexpr std::int64_t closeAgainTicks = 150;
+inline constexpr const char* closeAgainText = "A build is running. Close again to stop it.";
+
 // What Update asks of the window host.
 enum class loop { running, terminate };
 
@@ -69,6 +74,7 @@ struct job {
   std::vector<source> srcs;
   std::vector<std::string> argv;
   std::chrono::milliseconds stall{0};  // a download without a byte for this long fails
+  std::intptr_t inherit = -1;          // the folder's lock, held by the setup's whole tree
 };
 
 // The source download under way, as the work screen's step line tells it.
@@ -78,9 +84,23 @@ struct fetchFigures {
   std::int64_t got = 0, total = -1;       // bytes of its archive; `total` -1 while unknown
   double rate = 0;                        // bytes a second of late; 0 while unknown
   std::chrono::milliseconds quiet{0};     // since the server last sent anything
+  std::chrono::milliseconds slow{0};      // since it last sent more than a trickle
   std::int64_t files = 0, fileCount = 0;  // while the archive unpacks (`fileCount` > 0)
   bool operator==(const fetchFigures&) const = default;
 };
+
+// How far a running build has come, for the window's title and task bar button.
+struct buildProgress {
+  bool running = false;
+  std::int64_t step = 0, steps = 0;  // `steps` is 0 while the count is not known
+  std::string stepText;
+  bool operator==(const buildProgress&) const = default;
+};
+
+// The window title `title` with the progress of a running build before it: "27% · " once the
+// step count is known (the finished steps, as the work screen's bar counts them), the step's
+// text and " · " before that; `title` alone when no build runs.
+std::string titleWith(const std::string& title, const buildProgress& p);
 
 class App : public drawing {
  public:
@@ -90,17 +110,23 @@ class App : public drawing {
   App& operator=(const App&) = delete;
 
   // --- fields (owner and guard as noted) ---
-  manifest m;              // UI
-  state st;                // UI
-  std::string stPath;      // UI
-  screen scr = scrStart;   // UI (build start and cancel set it under mu)
-  std::string found;       // UI
-  std::string msg;         // UI
+  manifest m;             // UI
+  state st;               // UI
+  std::string stPath;     // UI
+  screen scr = scrStart;  // UI (build start and cancel set it under mu)
+  std::string found;      // UI
+  std::string msg;        // UI
+  // The text `msg` had when it last reported a success. The message line is drawn in `good`
+  // while it still holds that text and in `warn` otherwise, so a message of trouble set in its
+  // place needs nothing reset.
+  std::string msgGood;     // UI
   bool details = false;    // UI
   std::int64_t frame = 0;  // UI
   std::vector<hit> hits;   // UI
   mutex mu;
   outputLines lines GUARDED_BY(mu){""};
+  // The line in progress reached its bound: the rest of it, up to its line end, is not kept.
+  bool lineCut GUARDED_BY(mu) = false;
   std::int64_t step GUARDED_BY(mu) = 0, steps GUARDED_BY(mu) = 0;
   std::string stepText GUARDED_BY(mu);
   fetchFigures fetching GUARDED_BY(mu);
@@ -134,6 +160,7 @@ class App : public drawing {
   double scroll = 0;                        // UI
   int picking = 0;                          // UI
   std::atomic<bool> dialogOpen{false};      // a folder dialog is up; its task clears it
+  std::string dialogTitle;                  // UI: the title of the last folder dialog opened
 
   // A download that receives nothing for this long fails the build.
   std::chrono::milliseconds stallLimit = std::chrono::minutes(2);  // UI
@@ -150,9 +177,14 @@ class App : public drawing {
   // The output pane scrolled back: the first row shown, counted from the first line of the run
   // (`linesGone` included); none while it follows the newest lines.
   std::optional<std::uint64_t> detailTop;  // UI
+  // The done screen's first row of Play buttons in view, when they scroll: rows, kept as a
+  // fraction so that a touchpad's small wheel steps add up; shown rounded to a whole row.
+  double playScroll = 0;  // UI
+  // The tick of a close that was only asked about, because a build was running.
+  std::optional<std::int64_t> closeAskedAt;  // UI
 
   // Window state the host applies after each Update (the record never calls the window library).
-  std::string title;        // UI: the window title
+  std::string title;        // UI: the window title, shown with `titleWith` and the progress
   bool handCursor = false;  // UI: show the pointing hand
   bool attention = false;   // UI: ask once for the user's attention (a build ended unseen)
   // What the actions do outside the window (open, folder dialog, play, shortcuts, release
@@ -183,6 +215,9 @@ class App : public drawing {
   std::string repoDir() const;
   void save() const;
   void findLaunchers();
+  // Where the fail screen's Back and a cancelled build lead: the done screen while launchers of
+  // an earlier build are there, else the start screen. Searches afresh.
+  screen screenAfterStop();
 
   // --- frame loop ---
   std::pair<int, int> Layout(int ow, int oh, double scale);
@@ -206,21 +241,38 @@ class App : public drawing {
   void act(const std::function<void()>& fn);
   // The message line, placed where no button lies.
   void drawMessage(drawList& dst);
+  // Puts a success on the message line.
+  void tellGood(std::string text) { msg = msgGood = std::move(text); }
 
   // --- screens (Draw holds `mu` around them) ---
   void drawStart(drawList& dst) REQUIRES(mu);
   void drawChoose(drawList& dst) REQUIRES(mu);
   void drawWork(drawList& dst) REQUIRES(mu);
   void drawDone(drawList& dst) REQUIRES(mu);
+  void drawPlayButtons(drawList& dst);
+  // Scrolls the done screen's Play buttons so that the one at `place` is in view.
+  void revealPlay(size_t place);
   void drawFail(drawList& dst) REQUIRES(mu);
   void drawPick(drawList& dst) REQUIRES(mu);
   void toggle(const std::string& id);
   // The picker's projects shown on the current tab, as indexes into `games`.
   std::vector<size_t> shownGames() const;
 
+  // The running build's progress; not running once it was cancelled.
+  buildProgress progress() EXCLUDES(mu);
+
+  // Whether this tick ends the program: a terminate signal or the screenshot mode's end at
+  // once; the window's close button too, except during a build, where a first close only asks
+  // for a second one within a few seconds.
+  bool closeNow();
+
   // --- keyboard ---
-  // Applies this tick's keys to the targets of the last Draw.
-  void keys();
+  // Applies the keys of this tick from index `from` up to `until` to the targets of the last
+  // Draw; true when one of them moved to another screen, which ends the tick's input.
+  bool keys(size_t from, size_t until);
+  // Applies this tick's press to the targets of the last Draw; true when it moved to another
+  // screen.
+  bool click();
   // The focus ring around the focused target of this Draw, once a key was used.
   void drawFocus(drawList& dst);
   // Moves the work screen's output pane `rows` back towards older lines (forward when negative).
@@ -240,6 +292,8 @@ class App : public drawing {
   bool awaitRunEnd(std::chrono::milliseconds limit) EXCLUDES(mu);
   void setReason(const std::string& s) EXCLUDES(mu);
   void out(std::string_view s, std::FILE* logf) EXCLUDES(mu);
+  // The lines, progress and `news` part of `out`.
+  void addLines(std::string_view s) EXCLUDES(mu);
 
   // --- folders, play, shortcuts ---
   void chooseGame();
@@ -278,6 +332,9 @@ bool decodeState(std::string_view json, state& st);
 
 // The Play button's label for a launcher's path ("Play Grelt").
 std::string playLabel(const std::string& p);
+
+// What the message line says once a launcher has started: "Started Grelt."
+std::string startedText(const std::string& launcher);
 
 }  // namespace trellic
 

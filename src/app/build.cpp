@@ -56,14 +56,14 @@ buildLog openBuildLog(const App& app, const job& j, std::time_t started) {
 }
 
 // The lock of the build folder, a file in "logs" beside the build logs: one build per folder
-// at a time, also across launchers. A lock that cannot be made (the folder is not writable)
-// leaves the run unguarded; the run then meets the same trouble and reports it.
+// at a time, also across launchers. The setup's whole tree holds it too, so a build whose
+// processes outlive their launcher keeps the next one out. A lock that cannot be made (the
+// folder is not writable) leaves the run unguarded; the run then meets the same trouble and
+// reports it.
 Result<fileLock> lockBuildFolder(const std::string& root, const std::string& name) {
   const std::string dir = joinPath(root, "logs");
   if (Status st = makeDirs(dir, 0755); !st) return st.error();
-  std::string file = name;
-  for (char& c : file) c = isSeparator(c) ? '_' : c;
-  return fileLock::take(joinPath(dir, file + ".lock"));
+  return fileLock::take(lockName(dir, name));
 }
 
 // The setup's own reason is one sentence; a line of megabytes after the marker would be wrapped
@@ -81,6 +81,13 @@ std::string shortReason(const std::string& s) {
   return at < s.size() ? s.substr(0, at) + "\u2026" : s;
 }
 
+// A setup that ended well but left nothing to play would leave the fail screen without a word,
+// unless it said why itself.
+void sayNoLauncher(App& app) {
+  mutexLock lock(app.mu);
+  if (app.reason.empty()) app.reason = "The setup finished but left no launcher to play.";
+}
+
 // The run's last step, on the frame loop: the verdict picks the screen. After a stop the
 // screen stays where the cancel put it.
 void endStep(App& app, std::int64_t code) {
@@ -92,6 +99,7 @@ void endStep(App& app, std::int64_t code) {
     app.save();
     app.scr = scrDone;
   } else if (code != -2) {
+    if (code == 0) sayNoLauncher(app);
     app.scr = scrFail;
   }
 }
@@ -125,13 +133,16 @@ void App::build() {
   auto folderLock = std::make_shared<fileLock>();
   if (auto taken = lockBuildFolder(st.Root, m.name())) {
     if (!taken->held()) {
-      msg = "Another launcher is building in this folder.";
+      msg = busyFolderText(lockName(joinPath(st.Root, "logs"), m.name()));
       return;
     }
+    // Tells a later start whose lock it finds held whether its launcher still runs.
+    (void)taken->markOwner();
     *folderLock = std::move(*taken);
   }
   save();
   job j = makeJob(*this);
+  j.inherit = folderLock->native();
   auto now = std::chrono::system_clock::now();
   {
     mutexLock lock(mu);
@@ -139,6 +150,7 @@ void App::build() {
     msg.clear();
     details = false;
     lines = {""};
+    lineCut = false;
     step = 0;
     steps = 0;
     stepText = "Getting the trellic's source";
@@ -183,7 +195,8 @@ void App::settle(std::int64_t code, std::FILE* logf) {
   if (reason.empty()) reason = shortReason(stoppedReason(lines));
   if (reason.empty() && code != 0)
     reason = fmt::sprintf("The setup ended with exit code %d.", code);
-  reason = upperFirst(reason);
+  // An error's text can come from outside as well; the fail screen shows no control.
+  reason = upperFirst(dropControls(reason));
   if (log) {
     writeLog(log.get(), logClosing(code, std::chrono::system_clock::now() - start));
     note("setup exit %d: %s (its output: %s)", code, reason, logPath);
@@ -208,12 +221,14 @@ bool App::awaitRunEnd(std::chrono::milliseconds limit) {
 void App::cancel() {
   std::shared_ptr<term::Proc> p;
   std::function<void()> stopDownloads;
+  // The launchers of an earlier build are still there to play.
+  const screen next = screenAfterStop();
   {
     mutexLock lock(mu);
     p = proc;
     stopDownloads = stop;
     cancelled = true;
-    scr = scrStart;
+    scr = next;
     msg = "Stopped. Build again to carry on: finished steps are kept.";
   }
   if (stopDownloads) stopDownloads();

@@ -31,8 +31,16 @@ void App::openOrTell(const std::string& p) {
 
 void App::pickFolder(const std::string& heading, const std::string& inUse,
                      std::function<void(const std::string&)> then) {
-  // One dialog at a time: a second click while one is up does nothing.
-  if (dialogOpen.exchange(true)) return;
+  // One dialog at a time. A second click while one is up means it is out of sight: it is
+  // brought to the front, or, where that cannot be done, the user hears that it is open.
+  if (dialogOpen.exchange(true)) {
+    goPlain([this, shown = dialogTitle] {
+      if (sys->raiseFolder(shown)) return;
+      ui([this] { msg = dialogAlreadyOpen; });
+    });
+    return;
+  }
+  dialogTitle = heading;
   const std::string opensAt = isDir(inUse) ? inUse : home();
   goGuarded([this, heading, opensAt, then = std::move(then)] {
     const std::string chosen = sys->pickFolder(heading, opensAt);
@@ -48,6 +56,8 @@ void App::chooseGame() {
       st.Game = p;
       found = "Chosen by you";
       msg.clear();
+      // Kept at once, so that closing the window before a build loses nothing.
+      save();
     } else {
       msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
     }
@@ -57,32 +67,40 @@ void App::chooseGame() {
 void App::chooseRoot() {
   pickFolder("Where to build it", st.Root, [this](const std::string& p) {
     st.Root = p;
+    save();
     findLaunchers();
   });
 }
 
 void App::play(const std::string& p) {
   if (!windows) {
-    // Starting is quick here, so it runs on the UI thread and a failure shows at once.
-    if (auto started = sys->play(p); !started)
+    // Starting is quick here, so it runs on the UI thread and the outcome shows at once.
+    if (auto started = sys->play(p); !started) {
       msg = "Could not start it: " + started.error().text();
+    } else {
+      tellGood(startedText(p));
+    }
     return;
   }
   // The shell starts the launcher and returns; its answer can take a while, so it is awaited on
-  // a background thread and a failure comes back through the UI queue.
+  // a background thread and the outcome comes back through the UI queue.
   goGuarded([this, p] {
     auto started = sys->play(p);
-    if (started) return;
+    if (started) {
+      ui([this, p] { tellGood(startedText(p)); });
+      return;
+    }
     ui([this, text = started.error().text()] { msg = "Could not start it: " + text; });
   });
 }
 
 void App::desktop() {
-  if (auto made = sys->shortcuts(m.name(), launchers); !made) {
+  auto made = sys->shortcuts(m.name(), launchers);
+  if (!made) {
     msg = "Could not make the shortcuts: " + made.error().text();
     return;
   }
-  msg = shortcutsMade;
+  tellGood(shortcutsMade(*made));
 }
 
 }  // namespace trellic

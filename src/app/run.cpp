@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "base/stamps.h"
 #include "fetch/fetch.h"
+#include "platform/workdir.h"
 #include "runner/output.h"
 #include "term/cleaner.h"
 #include "term/term.h"
@@ -46,6 +47,7 @@ class sourceMeter {
     app_.fetching.total = p.total;
     app_.fetching.rate = rate_.perSecond();
     app_.fetching.quiet = p.quiet;
+    app_.fetching.slow = p.slow;
   }
 
   void unpacked(std::int64_t done, std::int64_t count) {
@@ -150,10 +152,16 @@ std::int64_t App::runBuild(job& j, std::FILE* logf) {
     setReason("This installer has no setup command for " + osName + ".");
     return -1;
   }
+  // A folder that the system can start no program in is known before anything is downloaded.
+  if (Status fits = startableFolder(j.dir); !fits) {
+    out(fits.error().text() + "\n", logf);
+    setReason(fits.error().text());
+    return -1;
+  }
   if (std::int64_t verdict = fetchSources(*this, j, logf); verdict != 0) return verdict;
 
   out(commandLine(j.argv), logf);
-  auto started = term::Start(j.dir, j.argv[0], {j.argv.begin() + 1, j.argv.end()});
+  auto started = term::Start(j.dir, j.argv[0], {j.argv.begin() + 1, j.argv.end()}, j.inherit);
   if (!started) {
     out(started.error().text() + "\n", logf);
     setReason("Could not start the setup: " + started.error().text());
@@ -176,17 +184,19 @@ std::int64_t App::runBuild(job& j, std::FILE* logf) {
 void App::out(std::string_view s, std::FILE* logf) {
   if (s.empty()) return;
   if (logf) writeLog(logf, s);
-  {
-    mutexLock lock(mu);
-    if (auto p = addOutput(lines, linesGone, s)) {
-      step = p->step;
-      steps = p->steps;
-      stepText = std::move(p->text);
-    }
-    if (lastOutput) lastOutput = std::chrono::steady_clock::now();
-    ++news;
-  }
+  addLines(s);
   nudge();
+}
+
+void App::addLines(std::string_view s) {
+  mutexLock lock(mu);
+  if (auto p = addOutput(lines, linesGone, lineCut, s)) {
+    step = p->step;
+    steps = p->steps;
+    stepText = std::move(p->text);
+  }
+  if (lastOutput) lastOutput = std::chrono::steady_clock::now();
+  ++news;
 }
 
 }  // namespace trellic

@@ -19,6 +19,13 @@ struct releaseLink {
   bool operator==(const releaseLink&) const = default;
 };
 
+// Where desktop shortcuts were made.
+struct shortcutPlaces {
+  bool menu = false;     // the applications menu
+  bool desktop = false;  // the desktop
+  bool operator==(const shortcutPlaces&) const = default;
+};
+
 // Every operation may be called from any thread; `open`, `pickFolder` and `latest` wait, and are
 // called on background tasks only.
 class services {
@@ -37,9 +44,13 @@ class services {
   // Starts the launcher file `p` in its own folder without waiting for the game.
   virtual Status play(const std::string& p) = 0;
 
-  // Makes a desktop shortcut to each launcher file of the project named `project`.
-  virtual Status shortcuts(const std::string& project,
-                           const std::vector<std::string>& launchers) = 0;
+  // Brings the folder dialog titled `title` in front of the other windows; false where that
+  // cannot be done or no such dialog shows.
+  virtual bool raiseFolder(const std::string& title) = 0;
+
+  // Makes a desktop shortcut to each launcher file of the project named `project`; says where.
+  virtual Result<shortcutPlaces> shortcuts(const std::string& project,
+                                           const std::vector<std::string>& launchers) = 0;
 
   // The launcher release to announce while `version` runs: the newest published release of
   // `repo` unless it is `version` itself; two empty texts for none and on every failure.

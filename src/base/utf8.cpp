@@ -12,6 +12,18 @@ char32_t titleRune(char32_t c) {
   return static_cast<char32_t>(utf8proc_totitle(static_cast<utf8proc_int32_t>(c)));
 }
 
+bool joinsPrevious(char32_t c) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_CF:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::u32string toRunes(std::string_view s) {
   std::u32string r;
   r.reserve(s.size());
@@ -75,6 +87,13 @@ size_t lastRuneStart(std::string_view s) {
 
 }  // namespace
 
+std::string_view firstRunes(std::string_view s, std::size_t n) {
+  std::size_t at = 0;
+  for (std::size_t len = 0; n > 0 && at < s.size(); --n, at += len)
+    (void)decodeRune(s.substr(at), len);
+  return s.substr(0, at);
+}
+
 std::string_view trimSpace(std::string_view s) {
   while (size_t n = s.empty() ? 0 : leadingSpace(s)) s.remove_prefix(n);
   while (!s.empty()) {
@@ -83,6 +102,15 @@ std::string_view trimSpace(std::string_view s) {
     s.remove_suffix(s.size() - at);
   }
   return s;
+}
+
+std::string dropControls(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s) {
+    if (!isStrayControl(static_cast<unsigned char>(c))) r += c;
+  }
+  return r;
 }
 
 }  // namespace trellic

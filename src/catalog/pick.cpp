@@ -35,6 +35,9 @@ bool plainFolderName(std::string_view name) {
 }
 
 Status usable(const std::string& repo, const releaseInfo& got) {
+  // The tag stands in the build's output and log: one that cannot be shown as it is (too long,
+  // or turning the text around it) is named no further.
+  if (!showableTag(got.tag)) return Error("the release tag of " + repo + " is not a plain name");
   if (!plainRef(got.tag)) {
     return Error("the release tag \"" + got.tag + "\" of " + repo + " is not a plain name");
   }

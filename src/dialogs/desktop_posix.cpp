@@ -1,6 +1,8 @@
+#include "base/icon.h"
 #include "base/paths.h"
 #include "base/utf8.h"
 #include "dialogs/dialogs.h"
+#include "os/env.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
@@ -13,12 +15,22 @@ std::string desktopFolder() {
   return out ? std::string(trimSpace(*out)) : std::string();
 }
 
+// The user's data folder, where icon themes look first: $XDG_DATA_HOME when it names an
+// absolute path, else ~/.local/share.
+std::string dataHome() {
+  const std::string x = os::environmentValue("XDG_DATA_HOME");
+  if (isAbsolutePath(x)) return x;
+  return joinPath({home(), ".local", "share"});
+}
+
 }  // namespace
 
-const char* const shortcutsMade = "The shortcuts are in your applications menu and on the desktop.";
-
-Status makeShortcuts(const std::string& project, const std::vector<std::string>& launchers) {
+Result<shortcutPlaces> makeShortcuts(const std::string& project,
+                                     const std::vector<std::string>& launchers) {
   const std::vector<std::string> folders = shortcutFolders(home(), desktopFolder());
+  // The entries name the icon; without it they show the desktop's generic one, which is no
+  // reason to go without the shortcuts.
+  (void)installIcon(dataHome(), iconPictures());
   for (const std::string& launcher : launchers) {
     const std::string text = desktopEntry(launcher);
     const std::string file = desktopFileName(project, launcher);
@@ -31,7 +43,8 @@ Status makeShortcuts(const std::string& project, const std::vector<std::string>&
       }
     }
   }
-  return {};
+  // The menu's folder comes first; the desktop's follows only when there is one.
+  return shortcutPlaces{.menu = true, .desktop = folders.size() > 1};
 }
 
 }  // namespace trellic

@@ -1,12 +1,15 @@
 #pragma once
 // The game search, the folder dialogs and the desktop shortcuts: the pieces that need no desktop,
 // so that they are the same, and tested, on every system.
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/icon.h"
 #include "base/result.h"
+#include "base/services.h"
 #include "term/term.h"
 
 namespace trellic {
@@ -51,6 +54,15 @@ std::string runFolderDialog(const std::string& title, const std::string& start =
 // moves it. Does nothing where the system keeps windows on the screen itself.
 void keepOnScreen(const std::string& title, std::stop_token stop);
 
+// What the message line says when a second dialog is asked for and the open one cannot be
+// brought to the front.
+extern const char* const dialogAlreadyOpen;
+
+// Brings the shown window titled `title` (the folder dialog) in front of the others and asks
+// the window manager to give it the focus; false where the system offers no way to, or when
+// no such window shows.
+bool raiseDialog(const std::string& title);
+
 // Standard base64 (padded) to bytes. Line breaks are skipped; at the first malformed group
 // the decoding stops and the whole groups before it are kept.
 std::string decodeBase64(std::string_view s);
@@ -64,14 +76,17 @@ Status startLauncher(const std::string& p);
 // --- shortcuts ---
 
 // Makes this system's shortcut to each launcher (`project` names the entry files where the
-// system needs names); stops at the first failure, keeping what was made before.
-Status makeShortcuts(const std::string& project, const std::vector<std::string>& launchers);
+// system needs names) and says where they went; stops at the first failure, keeping what was
+// made before.
+Result<shortcutPlaces> makeShortcuts(const std::string& project,
+                                     const std::vector<std::string>& launchers);
 
-// The message line's words once every shortcut is made.
-extern const char* const shortcutsMade;
+// The message line's words once every shortcut is made, naming the places they went to.
+std::string shortcutsMade(shortcutPlaces places);
 
-// The Windows shortcut script: one shell link on the desktop per path in TARGETS.
-term::Cmd powershellShortcuts(const std::vector<std::string>& targets,
+// The Windows shortcut script: one shell link on the desktop per path in TARGETS, each showing
+// the icon at ICON ("<file>,<index>"; the system's choice when empty).
+term::Cmd powershellShortcuts(const std::vector<std::string>& targets, const std::string& icon,
                               const std::vector<std::string>& env);
 
 // The Exec value that runs the file `p` itself: one double-quoted argument.
@@ -84,10 +99,20 @@ std::string slug(std::string_view s);
 // The launcher's base name without its extension ("Grelt (trellic)").
 std::string launcherName(std::string_view launcher);
 
-// The desktop entry text for a launcher file, and the file name it is saved under for the
-// project named `project` ("grelt-trellic-grelt-trellic.desktop").
+// The desktop entry text for a launcher file, showing the launcher's icon by its name in the
+// icon theme, and the file name it is saved under for the project named `project`
+// ("grelt-trellic-grelt-trellic.desktop").
 std::string desktopEntry(std::string_view launcher);
 std::string desktopFileName(std::string_view project, std::string_view launcher);
+
+// Where the hicolor icon theme under the data folder `dataHome` keeps the launcher's icon of
+// `size` pixels: <dataHome>/icons/hicolor/<size>x<size>/apps/trellic-launcher.png.
+std::string iconFile(const std::string& dataHome, int size);
+
+// Puts each picture into the hicolor theme under `dataHome`, where desktop entries find it by
+// name, writing only the files that are missing or hold other bytes, each beside and renamed
+// over. Stops at the first failure.
+Status installIcon(const std::string& dataHome, std::span<const iconPicture> pictures);
 
 // The folders the desktop entries go into: the applications menu folder under `home`, then
 // `desktop` when it names an existing folder.

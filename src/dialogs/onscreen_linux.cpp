@@ -58,17 +58,44 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) {
   return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-// The shown window named `title`: a child of the root, or, under a window manager that frames
-// its windows, a child of one.
-std::optional<xcb_window_t> findWindow(xcb_connection_t* c, xcb_window_t root,
-                                       const std::string& title, xcb_atom_t name, xcb_atom_t utf8) {
+// A shown window named `title` and the child of the root that holds it: the window itself, or,
+// under a window manager that frames its windows, the frame.
+struct found {
+  xcb_window_t shown = 0;
+  xcb_window_t top = 0;
+};
+
+std::optional<found> findWindow(xcb_connection_t* c, xcb_window_t root, const std::string& title,
+                                xcb_atom_t name, xcb_atom_t utf8) {
   for (xcb_window_t top : children(c, root)) {
-    if (utf8Name(c, top, name, utf8) == title && viewable(c, top)) return top;
+    if (utf8Name(c, top, name, utf8) == title && viewable(c, top)) return found{top, top};
     for (xcb_window_t inner : children(c, top)) {
-      if (utf8Name(c, inner, name, utf8) == title && viewable(c, inner)) return inner;
+      if (utf8Name(c, inner, name, utf8) == title && viewable(c, inner)) return found{inner, top};
     }
   }
   return std::nullopt;
+}
+
+// A connection of its own to the display that DISPLAY names, with its first screen and the
+// atoms of the window names; none without a display.
+struct display {
+  connection c;
+  xcb_screen_t screen;
+  xcb_atom_t name, utf8;
+};
+
+std::optional<display> openDisplay() {
+  const char* named = std::getenv("DISPLAY");
+  if (!named || !*named) return std::nullopt;
+  int number = 0;
+  connection c(xcb_connect(nullptr, &number));
+  if (xcb_connection_has_error(c.get())) return std::nullopt;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+  for (int i = 0; i < number && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem) return std::nullopt;
+  const xcb_screen_t screen = *it.data;
+  const xcb_atom_t name = atom(c.get(), "_NET_WM_NAME"), utf8 = atom(c.get(), "UTF8_STRING");
+  return display{std::move(c), screen, name, utf8};
 }
 
 // Moves `w` to the middle of the screen, no larger than four fifths of it, when any part of
@@ -96,25 +123,44 @@ void fit(xcb_connection_t* c, const xcb_screen_t& screen, xcb_window_t w) {
 }  // namespace
 
 void keepOnScreen(const std::string& title, std::stop_token stop) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return;
-  int number = 0;
-  connection c(xcb_connect(nullptr, &number));
-  if (xcb_connection_has_error(c.get())) return;
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-  for (int i = 0; i < number && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) return;
-  const xcb_screen_t screen = *it.data;
-  const xcb_atom_t name = atom(c.get(), "_NET_WM_NAME"), utf8 = atom(c.get(), "UTF8_STRING");
+  auto x = openDisplay();
+  if (!x) return;
   std::mutex m;
   std::condition_variable_any tick;
   std::unique_lock lock(m);
   // The window may come late and be resized by its program after it shows: it is watched
   // until the dialog ends.
   while (!stop.stop_requested()) {
-    if (auto w = findWindow(c.get(), screen.root, title, name, utf8)) fit(c.get(), screen, *w);
+    if (auto w = findWindow(x->c.get(), x->screen.root, title, x->name, x->utf8))
+      fit(x->c.get(), x->screen, w->shown);
     tick.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
   }
+}
+
+bool raiseDialog(const std::string& title) {
+  auto x = openDisplay();
+  if (!x) return false;
+  xcb_connection_t* c = x->c.get();
+  auto w = findWindow(c, x->screen.root, title, x->name, x->utf8);
+  if (!w) return false;
+  // Without a window manager the server restacks the window itself; with one the request goes
+  // to the manager, and so does the request to activate it, sent as a pager would.
+  const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+  xcb_configure_window(c, w->top, XCB_CONFIG_WINDOW_STACK_MODE, above);
+  xcb_client_message_event_t activate{};
+  activate.response_type = XCB_CLIENT_MESSAGE;
+  activate.format = 32;
+  activate.window = w->shown;
+  activate.type = atom(c, "_NET_ACTIVE_WINDOW");
+  activate.data.data32[0] = 2;  // the request comes from a pager: the user asked for it
+  activate.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, x->screen.root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&activate));
+  // A round trip, so that both requests are with the server before the connection closes.
+  reply<xcb_get_input_focus_reply_t> done(
+      xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  return done != nullptr;
 }
 
 }  // namespace trellic

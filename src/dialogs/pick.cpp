@@ -95,4 +95,7 @@ std::string runFolderDialog(const std::string& title, const std::string& start) 
   return path.empty() ? "" : cleanPath(path);
 }
 
+const char* const dialogAlreadyOpen =
+    "A folder dialog is open already; it may be behind this window.";
+
 }  // namespace trellic

@@ -15,4 +15,10 @@ std::string dialogReply(std::string_view reply) {
   return decodeBase64(reply);
 }
 
+// The folder browser's window carries the system's own title, not ours, so it cannot be told
+// apart from another program's; the user is told instead.
+bool raiseDialog(const std::string&) {
+  return false;
+}
+
 }  // namespace trellic

@@ -16,7 +16,9 @@ class desktop final : public services {
     return runFolderDialog(title, start);
   }
   Status play(const std::string& p) override { return startLauncher(p); }
-  Status shortcuts(const std::string& project, const std::vector<std::string>& launchers) override {
+  bool raiseFolder(const std::string& title) override { return raiseDialog(title); }
+  Result<shortcutPlaces> shortcuts(const std::string& project,
+                                   const std::vector<std::string>& launchers) override {
     return makeShortcuts(project, launchers);
   }
   releaseLink latest(const std::string& repo, const std::string& version) override {

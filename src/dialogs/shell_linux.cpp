@@ -4,7 +4,7 @@
 namespace trellic {
 
 Status shellOpen(const std::string& p, const std::string& dir) {
-  return openWith("xdg-open", p, dir, std::chrono::seconds(5));
+  return openWith("xdg-open", p, dir, std::chrono::seconds(5), xdgOpenWords);
 }
 
 }  // namespace trellic

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/paths.h"
 #include "platform/fatal.h"
 #include "term/term.h"
 
@@ -34,7 +35,7 @@ class Verdict {
 }  // namespace
 
 Status openWith(const std::string& opener, const std::string& p, const std::string& dir,
-                std::chrono::milliseconds grace) {
+                std::chrono::milliseconds grace, const openerWords& words) {
   term::Cmd c = term::Command(opener, {p});
   c.dir = dir;
   auto started = c.StartDetached();
@@ -42,8 +43,32 @@ Status openWith(const std::string& opener, const std::string& p, const std::stri
   auto verdict = std::make_shared<Verdict>();
   goPlain([child = *started, verdict] { verdict->set(child->Wait()); });
   auto code = verdict->waitFor(grace);
-  if (code && *code != 0) return Error(opener + ": exit status " + std::to_string(*code));
-  return {};
+  if (!code || *code == 0) return {};
+  if (words) {
+    if (std::string said = words(*code, p); !said.empty()) return Error(said);
+  }
+  return Error(opener + ": exit status " + std::to_string(*code));
+}
+
+std::string xdgOpenWords(std::int64_t code, const std::string& p) {
+  switch (code) {
+    case 1:
+      return "xdg-open did not understand its command line";
+    case 2:
+      return "it does not exist";
+    case 3: {
+      if (isDir(p)) return "no program is set to open folders";
+      if (p.rfind("https://", 0) == 0 || p.rfind("http://", 0) == 0)
+        return "no program is set to open web pages";
+      const std::string ext = extension(baseName(p));
+      if (ext.empty()) return "no program is set to open this file";
+      return "no program is set to open " + ext + " files";
+    }
+    case 4:
+      return "the program set to open it failed";
+    default:
+      return "";
+  }
 }
 
 }  // namespace trellic

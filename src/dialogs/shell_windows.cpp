@@ -5,6 +5,7 @@
 #include <shellapi.h>
 // clang-format on
 
+#include "base/paths.h"
 #include "base/utf16.h"
 #include "dialogs/shell.h"
 #include "os/error.h"
@@ -51,7 +52,7 @@ Status shellOpen(const std::string& p, const std::string& dir) {
   }
   HINSTANCE r = ShellExecuteW(nullptr, wide(*verb), wide(*file), nullptr,
                               dir.empty() ? nullptr : wide(folder), SW_SHOWNORMAL);
-  if (reinterpret_cast<INT_PTR>(r) <= 32) return Error(os::errorText(GetLastError()));
+  if (reinterpret_cast<INT_PTR>(r) <= 32) return Error(os::errorText(GetLastError(), baseName(p)));
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/json_read.h"
+#include "base/utf8.h"
 #include "fetch/fetch.h"
 #include "fetch/http.h"
 
@@ -69,7 +70,30 @@ releaseEntry readRelease(const jsonread::json& v) {
   return r;
 }
 
+// Longer than any release page's address (the code host's are below 200 bytes), and than what
+// some browsers take.
+constexpr std::size_t maxAddress = 2000;
+
+// Characters that garble the line they stand in: controls (C0, DEL, C1), the line and
+// paragraph separators, and the marks, embeddings, overrides and isolates of bidirectional
+// text.
+bool garbles(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
+
+bool showableTag(std::string_view tag) {
+  // Every code point takes at most 4 bytes: a longer text is too long without decoding it.
+  if (tag.size() > 4 * maxTagRunes) return false;
+  std::size_t runes = 0;
+  for (std::size_t i = 0, n = 0; i < tag.size(); i += n, ++runes) {
+    const char32_t c = decodeRune(tag.substr(i), n);
+    if ((c == kInvalidRune && n == 1) || garbles(c)) return false;
+  }
+  return runes <= maxTagRunes;
+}
 
 std::string apiBase() {
   return setting("TRELLIC_API_BASE", "https://api.github.com");
@@ -103,7 +127,8 @@ releaseLink latest(const std::string& repo, const std::string& running) {
   releaseLink found = newer(*body, running);
   // The header button hands this address to the system's opener: only a web page may come
   // from the network, never a local file or another scheme.
-  if (!found.url.starts_with("https://")) return {};
+  if (!found.url.starts_with("https://") || found.url.size() > maxAddress) return {};
+  if (!showableTag(found.tag)) return {};
   return found;
 }
 

@@ -6,6 +6,7 @@
 // and https only), the system's certificate store, and the usual proxy variables (http_proxy,
 // https_proxy, no_proxy, ...) honoured by libcurl itself.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -33,13 +34,37 @@ std::string archiveBase();
 // skipped: the files done so far and how many the archive holds.
 using unpackSink = std::function<void(std::int64_t done, std::int64_t count)>;
 
-// What a source download tells while it runs, on the downloading thread; either sink may be
-// left empty.
+// What an unpack may be asked besides its files: to stop, how much room is left, and whom to
+// tell of its progress.
+struct unpackLimits {
+  // A stop requested here ends the unpack with the error "cancelled" within one block.
+  std::stop_token stop;
+  // The room left at a path (the system's answer by default); no function, no check.
+  std::function<Result<std::uint64_t>(const std::string&)> room = defaultRoom;
+  // Hears of the start and of each file entry as it is done.
+  unpackSink onFile;
+  // The revision asked for. When it is a full commit id (40 hexadecimal digits) and the archive
+  // names a revision in its comment, as the code host's archives of a commit do, the two must
+  // agree: a mirror may serve another.
+  std::string revision;
+
+  static Result<std::uint64_t> defaultRoom(const std::string& path);
+};
+
+// The least a download must bring, in bytes a second over its stall span, to be making progress.
+inline constexpr std::int64_t stallRate = 32;
+
+// What a source download tells while it runs, on the downloading thread, and what bounds it;
+// either sink may be left empty.
 struct fetchWatch {
   http::progressSink transfer;  // as `http::watch::progress`
   unpackSink unpack;
-  // A server that sends nothing for this long has the download end with an error.
+  // A server that sends nothing for this long, or less than `stallRate` bytes a second on
+  // average (a few kilobytes in two minutes), has the download end with an error.
   std::chrono::milliseconds stall = std::chrono::minutes(2);
+  // The room left at a path, as `unpackLimits::room`: it bounds the archive in the temporary
+  // folder as well as the files unpacked from it.
+  std::function<Result<std::uint64_t>(const std::string&)> room = unpackLimits::defaultRoom;
 };
 
 // How `fetch` ended. A failure also tells whether it was the launcher's own side (the disk,
@@ -57,34 +82,24 @@ class [[nodiscard]] fetchStatus : public Status {
 
 // Downloads `repo` (owner/name) at `ref` as a zip archive and unpacks it into `dest`, dropping
 // the archive's top folder. A `dest` holding a ".git" folder is a working copy and is left
-// alone without any request. No time-out, only `watch.stall` for a server that went silent; a
-// stop requested on `ctx` aborts the transfer promptly, and the unpacking within one block of
-// data. The archive passes through a temporary "trellic-<pid>-*.zip" in the system's temporary
-// folder that never outlives the call. Errors: a transport error as it is, "downloading <repo>:
-// <status line>" for a status other than 200, "downloading <repo>: <cause>" when the body can't
-// be copied (a stop or a stall included), or the unpacking's error; the last two are `local`
-// when the disk refused.
+// alone without any request. No time-out, only `watch.stall` for a server that went silent or
+// slowed to a trickle; a stop requested on `ctx` aborts the transfer promptly, and the unpacking
+// within one block of data. The archive passes through a temporary "trellic-<pid>-*.zip" in the
+// system's temporary folder that never outlives the call; it is asked for as it is (a zip is
+// compressed already), and a body that comes compressed all the same may take no more than the room
+// that folder had when it began. Errors: a transport error as it is, "downloading <repo>: <status
+// line>" for a status other than 200, "downloading <repo>: <cause>" when the body can't be copied
+// (a stop, a stall or the want of room included), or the unpacking's error; the last two are
+// `local` when the disk refused.
 fetchStatus fetch(std::stop_token ctx, const std::string& repo, const std::string& ref,
                   const std::string& dest, const fetchWatch& watch = {});
-
-// What an unpack may be asked besides its files: to stop, how much room is left, and whom to
-// tell of its progress.
-struct unpackLimits {
-  // A stop requested here ends the unpack with the error "cancelled" within one block.
-  std::stop_token stop;
-  // The room left at a path (the system's answer by default); no function, no check.
-  std::function<Result<std::uint64_t>(const std::string&)> room = defaultRoom;
-  // Hears of the start and of each file entry as it is done.
-  unpackSink onFile;
-
-  static Result<std::uint64_t> defaultRoom(const std::string& path);
-};
 
 // Unpacks the archive at `zipPath` into `dest`: each entry's name loses its first element;
 // folders get 0755, files 0644 plus the entry's execute bits (also when they existed before);
 // symbolic links and everything in a ".git" folder are skipped; nothing is deleted.
 //
-// Before anything is written the archive is refused with "the archive's entries overlap" when
+// Before anything is written the archive is refused with "the archive is of revision <comment>,
+// not <revision>" when it is not of `lim.revision`, with "the archive's entries overlap" when
 // its entries together are larger than the archive (they share their data), and with "<dest>:
 // the archive needs 5.0 GB, 1.2 GB are free" when the sizes its files declare exceed the room
 // left. An entry that would land outside `dest` stops the unpack with "<entry name>: a path
@@ -110,8 +125,16 @@ Result<std::string> get(const std::string& url);
 // decode.
 releaseLink newer(std::string_view list, const std::string& running);
 
+// Whether a release tag can be shown as it is: at most `maxTagRunes` code points of UTF-8,
+// none of them a control character, a line or paragraph separator, or a mark that turns the
+// direction of the text around it.
+inline constexpr std::size_t maxTagRunes = 100;
+bool showableTag(std::string_view tag);
+
 // Asks the code host for the newest releases of `repo` (5 seconds at most) and returns
-// `newer` of the reply; two empty texts on every failure.
+// `newer` of the reply; two empty texts on every failure, and also when the tag is not
+// `showableTag` or the page's address is not an "https://" one of at most 2000 bytes: the
+// header band shows the one and keeps the other for the whole run.
 releaseLink latest(const std::string& repo, const std::string& running);
 
 // A project's newest published release and the manifest stored at its tag.

@@ -59,9 +59,13 @@ struct progress {
   const watch* w = nullptr;
   steady::time_point lastByte;  // of the reply, headers included
   steady::time_point lastReport;
-  bool stalled = false;    // ended for want of data
-  bool delivered = false;  // a piece of a 200 body reached the sink
-  bool refused = false;    // a body of another status arrived and was turned away
+  std::int64_t got = 0;         // bytes of the reply so far, headers included
+  steady::time_point markTime;  // when the transfer last made progress
+  std::int64_t markBytes = 0;   // `got` at `markTime`
+  std::int64_t trickle = -1;    // bytes since the mark when it ended for want of progress
+  bool stalled = false;         // ended for want of data
+  bool delivered = false;       // a piece of a 200 body reached the sink
+  bool refused = false;         // a body of another status arrived and was turned away
   long refusedCode = 0;
   std::optional<Error> sinkErr;
   std::string phrase;  // the reason text of the last status line
@@ -73,10 +77,22 @@ long responseCode(CURL* easy) {
   return code;
 }
 
+// Progress is judged by what a span brings, not by whether any byte came: a server that drips
+// a byte now and then must not hold a transfer open for ever.
+void arrived(progress& p, size_t len) {
+  const auto now = steady::now();
+  p.lastByte = now;
+  p.got += static_cast<std::int64_t>(len);
+  if (p.got - p.markBytes >= p.w->least) {
+    p.markTime = now;
+    p.markBytes = p.got;
+  }
+}
+
 size_t onBody(char* data, size_t size, size_t n, void* user) {
   auto* p = static_cast<progress*>(user);
   const size_t len = size * n;
-  p->lastByte = steady::now();
+  arrived(*p, len);
   // Redirect bodies never get here (libcurl drops them), so the code is the final reply's.
   if (long code = responseCode(p->easy); code != 200) {
     p->refused = true;
@@ -94,7 +110,7 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
 
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
   auto* p = static_cast<progress*>(user);
-  p->lastByte = steady::now();
+  arrived(*p, size * n);
   std::string_view line(data, size * n);
   if (line.starts_with("HTTP/")) {
     // "HTTP/1.1 404 Not Found\r\n"; HTTP/2 sends no reason text.
@@ -115,14 +131,18 @@ int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cur
   auto* p = static_cast<progress*>(user);
   if (p->stop->stop_requested()) return 1;
   const auto now = steady::now();
-  const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - p->lastByte);
-  if (p->w->stall.count() > 0 && quiet >= p->w->stall) {
+  using std::chrono::duration_cast, std::chrono::milliseconds;
+  const auto quiet = duration_cast<milliseconds>(now - p->lastByte);
+  const auto slow = duration_cast<milliseconds>(now - p->markTime);
+  if (p->w->stall.count() > 0 && slow >= p->w->stall) {
     p->stalled = true;
+    if (quiet < p->w->stall) p->trickle = p->got - p->markBytes;
     return 1;
   }
   if (p->w->progress && now - p->lastReport >= reportEvery) {
     p->lastReport = now;
-    p->w->progress({.received = dlnow, .total = dltotal > 0 ? dltotal : -1, .quiet = quiet});
+    p->w->progress(
+        {.received = dlnow, .total = dltotal > 0 ? dltotal : -1, .quiet = quiet, .slow = slow});
   }
   return 0;
 }
@@ -133,7 +153,7 @@ void reportDone(const progress& p) {
   curl_off_t got = 0, total = -1;
   curl_easy_getinfo(p.easy, CURLINFO_SIZE_DOWNLOAD_T, &got);
   curl_easy_getinfo(p.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-  p.w->progress({.received = got, .total = total > 0 ? total : -1, .quiet = {}});
+  p.w->progress({.received = got, .total = total > 0 ? total : -1, .quiet = {}, .slow = {}});
 }
 
 Status configure(CURL* e, const std::string& url, const limits& lim, progress& p, char* errbuf) {
@@ -151,7 +171,7 @@ Status configure(CURL* e, const std::string& url, const limits& lim, progress& p
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // The code host's API turns away requests that carry no client name.
   set(CURLOPT_USERAGENT, agent.c_str());
-  set(CURLOPT_ACCEPT_ENCODING, "");
+  set(CURLOPT_ACCEPT_ENCODING, lim.compressed ? "" : "identity");
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   // Archive downloads have no time limit, so a peer that vanished silently must still be noticed.
   set(CURLOPT_TCP_KEEPALIVE, 1L);
@@ -221,7 +241,7 @@ reply send(const std::string& url, const limits& lim, const bodySink& sink, cons
     return r;
   }
   std::string failure;
-  p.lastByte = p.lastReport = steady::now();
+  p.lastByte = p.lastReport = p.markTime = steady::now();
   std::optional<CURLcode> result = run(multi.get(), lim.stop, failure);
   const bool stopped = !result || (*result != CURLE_OK && lim.stop.stop_requested());
   const long code = responseCode(easy.get());
@@ -241,6 +261,7 @@ reply send(const std::string& url, const limits& lim, const bodySink& sink, cons
     why = cancelledText;
   } else if (p.stalled) {
     why = "the server sent no data for " + spanText(w.stall);
+    if (p.trickle > 0) why += " beyond a trickle of " + sizeText(p.trickle);
   } else if (p.sinkErr) {
     why = p.sinkErr->text();
   } else if (!failure.empty()) {

@@ -20,6 +20,9 @@ struct transferProgress {
   std::int64_t total = -1;    // the body's size when the server gave it, else -1
   // Since the last byte of the reply arrived (or the request went out, before the first).
   std::chrono::milliseconds quiet{0};
+  // Since the transfer last made progress: since the reply last brought `watch::least` bytes
+  // (or the request went out). Grows through a trickle that `quiet` keeps resetting.
+  std::chrono::milliseconds slow{0};
 };
 
 using progressSink = std::function<void(const transferProgress&)>;
@@ -29,13 +32,19 @@ struct limits {
   std::chrono::milliseconds timeout{0};
   // A stop requested here aborts the transfer at once.
   std::stop_token stop;
+  // Whether the server may compress the body for the transfer. Without, the request asks for
+  // the body as it is; one compressed all the same is still decoded, so a caller that stores
+  // the body must bound what it writes.
+  bool compressed = true;
 };
 
 // What a long transfer watches for beyond its limits.
 struct watch {
-  // A server that sends no byte for this long ends the transfer with "the server sent no data
-  // for <time>"; zero means it may wait for ever.
+  // A server that sends fewer than `least` bytes in a span this long ends the transfer: with
+  // "the server sent no data for <time>" when it sent none, "the server sent no data for <time>
+  // beyond a trickle of <size>" when it sent a few; zero means it may wait for ever.
   std::chrono::milliseconds stall{0};
+  std::int64_t least = 1;
   // Told how far the transfer has come, on the calling thread: a few times a second while data
   // flows, about once a second while none does, and once more when the whole body is in.
   progressSink progress;

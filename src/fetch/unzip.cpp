@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/utf8.h"
 #include "fetch/fetch.h"
 #include "fetch/file.h"
 #include "fetch/inflate.h"
@@ -250,6 +251,35 @@ Status checkArchive(zip_t* z, zip_int64_t count, const std::string& zipPath,
   return {};
 }
 
+bool isCommitId(std::string_view ref) {
+  return ref.size() == 40 && std::all_of(ref.begin(), ref.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
+// A comment as an error names it: printable ASCII, and no more than a commit id's length and a
+// little, since it comes from whoever made the archive.
+std::string shownComment(std::string_view comment) {
+  constexpr std::size_t most = 48;
+  std::string out;
+  for (char c : comment.substr(0, most)) out += c >= 0x20 && c < 0x7F ? c : '?';
+  if (comment.size() > most) out += "\u2026";
+  return out;
+}
+
+// The code host gives an archive of a commit that commit's id as its comment; a mirror that
+// serves another revision under the same address is caught here, before anything is written.
+Status checkRevision(zip_t* z, std::string_view want) {
+  if (!isCommitId(want)) return {};
+  int len = 0;
+  const char* text = zip_get_archive_comment(z, &len, ZIP_FL_ENC_RAW);
+  if (!text || len <= 0) return {};
+  const std::string comment(trimSpace(std::string_view(text, static_cast<std::size_t>(len))));
+  if (comment.empty() || lowerText(comment) == lowerText(want)) return {};
+  return Error("the archive is of revision " + shownComment(comment) + ", not " +
+               std::string(want));
+}
+
 // How many entries will be written as files (links included, which are skipped in turn).
 std::int64_t fileCount(zip_t* z, zip_int64_t entries, const std::string& dest,
                        const std::string& prefix) {
@@ -483,6 +513,7 @@ Status unzip(const std::string& zipPath, const std::string& destPath, const unpa
   const std::string dest = cleanPath(pathText(fs::absolute(fsPath(destPath), ec)));
   if (ec) return Error("resolve " + destPath + ": " + ec.message());
   const std::string prefix = dest.ends_with(pathSeparator()) ? dest : dest + pathSeparator();
+  if (Status st = checkRevision(z->get(), lim.revision); !st) return st;
   const zip_int64_t count = zip_get_num_entries(z->get(), 0);
   if (Status st = checkArchive(z->get(), count, zipPath, dest, prefix, lim); !st) return st;
   confinement jail(dest);

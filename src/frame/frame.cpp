@@ -140,9 +140,10 @@ void App::act(const std::function<void()>& fn) {
 
 void App::drawMessage(drawList& dst) {
   if (msg.empty()) return;
+  const color tone = msg == msgGood ? good : warn;
   const messageArea area = messageAreaOf(scr);
   if (!area.inRow) {
-    text(dst, fit(msg, 14, 0, area.w), area.x, 548, 14, 0, warn);
+    text(dst, fit(msg, 14, 0, area.w), area.x, 548, 14, 0, tone);
     return;
   }
   std::vector<std::string> rows =
@@ -156,13 +157,65 @@ void App::drawMessage(drawList& dst) {
   const double top = 538 - messageLineStep * static_cast<double>(rows.size()) / 2;
   for (size_t i = 0; i < rows.size(); ++i) {
     text(dst, fit(rows[i], 14, 0, area.w), area.x, top + messageLineStep * static_cast<double>(i),
-         14, 0, warn);
+         14, 0, tone);
   }
+}
+
+std::string titleWith(const std::string& title, const buildProgress& p) {
+  if (!p.running) return title;
+  if (p.steps <= 0) return p.stepText.empty() ? title : p.stepText + " \u00B7 " + title;
+  const std::int64_t done = std::clamp<std::int64_t>(p.step - 1, 0, p.steps);
+  return std::to_string(done * 100 / p.steps) + "% \u00B7 " + title;
+}
+
+buildProgress App::progress() {
+  mutexLock lock(mu);
+  if (!running || cancelled) return {};
+  return {.running = true, .step = step, .steps = steps, .stepText = stepText};
+}
+
+bool App::click() {
+  if (!in.pressed) return false;
+  const screen was = scr;
+  // A click hides the focus ring again, and focuses what it hits.
+  showRing = false;
+  const int x = truncInt(truncInt(in.px) / k);
+  const int y = truncInt(truncInt(in.py) / k);
+  for (size_t i = 0; i < hits.size(); ++i) {
+    const hit& h = hits[i];
+    if (h.r.contains(x, y)) {
+      focus = static_cast<int>(i);
+      listFocus = h.listItem;
+      auto fn = h.fn;
+      if (fn) act(fn);
+      break;
+    }
+  }
+  return scr != was;
+}
+
+bool App::closeNow() {
+  if (in.quit || quitting) return true;
+  if (closeAskedAt && frame - *closeAskedAt >= closeAgainTicks) {
+    closeAskedAt.reset();
+    if (msg == closeAgainText) msg.clear();
+  }
+  if (!in.closeRequested) return false;
+  bool building = false;
+  {
+    mutexLock lock(mu);
+    building = running && !cancelled;
+  }
+  if (!building || closeAskedAt) return true;
+  // A stray click on the window's close button must not throw away a long build.
+  closeAskedAt = frame;
+  msg = closeAgainText;
+  return false;
 }
 
 loop App::Update() {
   ++frame;
-  if (in.closeRequested || quitting) {
+  if (closeNow()) {
     std::shared_ptr<term::Proc> setup;
     std::function<void()> stopDownloads;
     {
@@ -191,27 +244,16 @@ loop App::Update() {
   for (auto& fn : queued) act(fn);
   if (!shots.empty()) shotScene();
   if (scr == scrPick) scroll -= in.wheelY * 38;
+  if (scr == scrDone) playScroll -= in.wheelY;  // one row of Play buttons a notch
   if (scr == scrWork && details && in.wheelY != 0) {
     scrollDetails(static_cast<int>(std::lround(in.wheelY * wheelRows)));
   }
   hits = nextHits;
-  keys();
-  if (in.pressed) {
-    // A click hides the focus ring again, and focuses what it hits.
-    showRing = false;
-    const int x = truncInt(truncInt(in.px) / k);
-    const int y = truncInt(truncInt(in.py) / k);
-    for (size_t i = 0; i < hits.size(); ++i) {
-      const hit& h = hits[i];
-      if (h.r.contains(x, y)) {
-        focus = static_cast<int>(i);
-        listFocus = h.listItem;
-        auto fn = h.fn;
-        if (fn) act(fn);
-        break;
-      }
-    }
-  }
+  // Keys and the press act in the order they came; once one of them moves to another screen,
+  // the rest of the tick's input was aimed at the old one and is dropped.
+  const size_t keysFirst =
+      in.pressed ? std::min(in.keysBeforePress, in.keys.size()) : in.keys.size();
+  if (!keys(0, keysFirst) && !click()) keys(keysFirst, in.keys.size());
   handCursor = hover;
   // Input, actions and background news may change any field; the work screen moves on its
   // own (the sweep, the clock), and the screenshot mode stages and saves by the tick.
@@ -232,8 +274,12 @@ std::int64_t App::ticksUntilDue() const {
   const bool changed = drawnFrame == frame && !damage.empty();
   if (scr == scrWork || !shots.empty() || quitting || drawNeeded || changed || hover != handCursor)
     return 1;
-  if (readsOutside(scr)) return std::max<std::int64_t>(1, drawnFrame + kDrawAtLeastEvery - frame);
-  return noTickDue;
+  // A close that was only asked about lapses on time, and its words go with it.
+  const std::int64_t lapse =
+      closeAskedAt ? std::max<std::int64_t>(1, *closeAskedAt + closeAgainTicks - frame) : noTickDue;
+  if (readsOutside(scr))
+    return std::min(lapse, std::max<std::int64_t>(1, drawnFrame + kDrawAtLeastEvery - frame));
+  return lapse;
 }
 
 void App::record(drawList& dst) {
@@ -248,8 +294,14 @@ void App::record(drawList& dst) {
   {
     mutexLock lock(mu);
     if (!newTag.empty()) {
-      const std::string label = newTag + " is out: download";
-      const double w = width(label, 15, 0) + 32;
+      // As wide as the tag needs, but never over the subtitle beside it: a longer tag is cut.
+      const std::string tail = " is out: download";
+      const double widest = 864 - 36 - width(subtitle, 15, 0) - 24;
+      std::string label = newTag + tail;
+      if (width(label, 15, 0) + 32 > widest) {
+        label = fit(newTag, 15, 0, widest - 32 - width(tail, 15, 0)) + tail;
+      }
+      const double w = std::min(widest, width(label, 15, 0) + 32);
       button(dst, 864 - w, 50, w, 30, label, false, true,
              [this, url = newURL] { openOrTell(url); });
     }

@@ -3,6 +3,7 @@
 // where a Back button is drawn, and the picker and the output pane scroll by keys.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/app.h"
 #include "screens/screens.h"
@@ -71,7 +72,8 @@ void App::scrollDetails(int rows) {
   }
 }
 
-void App::keys() {
+bool App::keys(size_t from, size_t until) {
+  const screen was = scr;
   if (focusScreen != scr) {
     focusScreen = scr;
     focus = -1;
@@ -112,7 +114,9 @@ void App::keys() {
   };
   const bool typing = !typed.empty() && frame - typedFrame <= typingTicks;
 
-  for (const keyPress& kp : in.keys) {
+  until = std::min(until, in.keys.size());
+  for (size_t i = from; i < until; ++i) {
+    const keyPress& kp = in.keys[i];
     showRing = true;
     switch (kp.k) {
       case key::tab: {
@@ -124,24 +128,37 @@ void App::keys() {
           focus = (focus + (kp.shift ? n - 1 : 1)) % n;
         }
         listFocus = hits[static_cast<size_t>(focus)].listItem;
+        if (scr == scrDone && listFocus >= 0) revealPlay(static_cast<size_t>(listFocus));
         break;
       }
       case key::space:
         // A blank within a title being typed is part of it.
         if (inList && typing) break;
         [[fallthrough]];
-      case key::enter:
+      case key::enter: {
         if (kp.repeat || focus < 0) break;
+        const hit& h = hits[static_cast<size_t>(focus)];
+        // A target scrolled out of view is brought back first, never acted on unseen.
+        if (h.r.empty()) {
+          if (scr == scrDone && h.listItem >= 0) revealPlay(static_cast<size_t>(h.listItem));
+          break;
+        }
         // The action may change the screen: the keys after it wait for its next Draw.
-        if (auto fn = hits[static_cast<size_t>(focus)].fn) {
-          fn();
-          return;
+        if (auto fn = h.fn) {
+          act(fn);
+          return scr != was;
         }
         break;
+      }
       case key::escape:
-        if (!kp.repeat && (scr == scrChoose || scr == scrFail)) {
-          scr = scrStart;
-          return;
+        if (kp.repeat) break;
+        if (scr == scrChoose) {
+          act([this] { scr = scrStart; });
+          return true;
+        }
+        if (scr == scrFail) {
+          act([this] { scr = screenAfterStop(); });
+          return true;
         }
         break;
       case key::up:
@@ -162,26 +179,42 @@ void App::keys() {
           scroll = std::clamp(scroll + (up ? -page : page), 0.0, scrollLimit(shownGames().size()));
         } else if (scr == scrWork && details) {
           scrollDetails(up ? pageRows : -pageRows);
+        } else if (scr == scrDone) {
+          const auto page = static_cast<double>(playGridFor(launchers.size()).rowsShown);
+          playScroll += up ? -page : page;
         }
         break;
       }
       case key::home:
       case key::end:
-        if (inList) scroll = kp.k == key::home ? 0 : scrollLimit(shownGames().size());
+        if (inList) {
+          scroll = kp.k == key::home ? 0 : scrollLimit(shownGames().size());
+        } else if (scr == scrWork && details) {
+          // Home goes to the oldest line kept; End follows the output again.
+          scrollDetails(kp.k == key::home ? std::numeric_limits<int>::max()
+                                          : std::numeric_limits<int>::min() + 1);
+        } else if (scr == scrDone) {
+          // Drawing holds the scroll within the rows there are.
+          playScroll = kp.k == key::home ? 0 : static_cast<double>(launchers.size());
+        }
         break;
       case key::text:
         if (inList) typeAhead(kp.text);
         break;
     }
   }
+  return scr != was;
 }
 
 void App::drawFocus(drawList& dst) {
   if (!showRing || focusScreen != scr || focus < 0 || focus >= static_cast<int>(nextHits.size()))
     return;
   const irect& r = nextHits[static_cast<size_t>(focus)].r;
-  // Two units wide with two units of room, so it never covers the target's own edge.
-  ring(dst, r.x0 - 3, r.y0 - 3, r.x1 - r.x0 + 6, r.y1 - r.y0 + 6, 11, 2, accent);
+  if (r.empty()) return;  // scrolled out of view
+  // Two units wide with two units of room, so it never covers the target's own edge. White
+  // stands out at least 3:1 from the dark backgrounds around, from every fill of the palette,
+  // and from any accent on which the white labels of primary buttons can be read.
+  ring(dst, r.x0 - 3, r.y0 - 3, r.x1 - r.x0 + 6, r.y1 - r.y0 + 6, 11, 2, focusRing);
 }
 
 }  // namespace trellic

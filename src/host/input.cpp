@@ -45,10 +45,14 @@ std::optional<key> keyOf(SDL_Keycode k) {
 
 }  // namespace
 
+void closeIsNotQuit() {
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+}
+
 void inputCollector::event(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:  // also the interrupt and terminate signals
-      cur_.closeRequested = true;
+    case SDL_QUIT:  // the interrupt and terminate signals (the window's close is not one)
+      cur_.quit = true;
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) cur_.closeRequested = true;
@@ -62,6 +66,7 @@ void inputCollector::event(const SDL_Event& e) {
       // A second press in the same tick waits like a move: the first one acts.
       if (e.button.button == SDL_BUTTON_LEFT) {
         movePointer(e.button.x, e.button.y);
+        if (!cur_.pressed) cur_.keysBeforePress = cur_.keys.size();
         cur_.pressed = true;
       }
       break;
@@ -100,6 +105,8 @@ void inputCollector::movePointer(double x, double y) {
 input inputCollector::take() {
   input snapshot = cur_;
   cur_.pressed = false;
+  cur_.closeRequested = false;
+  cur_.keysBeforePress = 0;
   cur_.wheelY = 0;
   cur_.keys.clear();
   cur_.px = latestX_;

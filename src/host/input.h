@@ -6,6 +6,11 @@
 
 namespace trellic {
 
+// Has SDL report the window's close button as a close of the window alone, without the quit
+// that it otherwise adds for the last window; a quit then means the system's terminate or
+// interrupt signal. Called before the video starts.
+void closeIsNotQuit();
+
 class inputCollector {
  public:
   // Takes one event of the current tick.

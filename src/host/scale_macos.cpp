@@ -7,4 +7,8 @@ double deviceScale(SDL_Window*) {
   return 1.0;
 }
 
+Uint32 densityFlags() {
+  return 0;
+}
+
 }  // namespace trellic

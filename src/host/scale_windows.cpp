@@ -38,4 +38,9 @@ double deviceScale(SDL_Window* window) {
   return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
+// The window's size is in pixels already: the program is aware of each monitor's DPI.
+Uint32 densityFlags() {
+  return 0;
+}
+
 }  // namespace trellic

@@ -68,20 +68,27 @@ struct input {
   double px = 0, py = 0;        // pointer position in device pixels
   bool pressed = false;         // the left button went down in this tick
   double wheelY = 0;            // vertical wheel movement in this tick (notches, up positive)
-  bool closeRequested = false;  // the user asked to close the window
+  bool closeRequested = false;  // the user asked to close the window (its own close button)
+  bool quit = false;            // the system asks the program to end (a terminate signal)
+  size_t keysBeforePress = 0;   // how many of `keys` came before the press
   bool focused = true;          // the window has the keyboard focus
   std::vector<keyPress> keys;   // in the order they came
   bool operator==(const input&) const = default;
 };
 
-struct fontSrc;  // a parsed font (font.h)
-struct face;     // a font at one pixel size (font.h)
+struct fontSrc;      // a parsed font (font.h)
+struct face;         // a font at one pixel size (font.h)
+class fontFallback;  // the system's fonts for what the embedded ones lack (font.h)
 
 // The palette.
 color rgb(std::uint32_t v);
 color lighten(color c, int d);
 extern const color bg, panel, edge, ink, dim, good, warn, bad;
 inline constexpr color defaultAccent{208, 52, 44, 255};
+// The focus ring: white stands out at least 3:1 from the dark backgrounds around, from every
+// fill of the palette, and from any accent on which the white labels of primary buttons can be
+// read.
+inline constexpr color focusRing{255, 255, 255, 255};
 
 // The drawing part of the record; used on the UI thread only.
 struct drawing {
@@ -89,8 +96,9 @@ struct drawing {
   double k = 1.0;                // device pixels per layout unit
   std::map<std::pair<int, int>, std::unique_ptr<face>> faces;
   std::array<std::unique_ptr<fontSrc>, 3> srcs;
-  std::vector<hit> nextHits;  // the click targets this Draw registers
-  bool hover = false;         // the pointer is over a button of this Draw
+  std::unique_ptr<fontFallback> fallback;  // none until loadFonts
+  std::vector<hit> nextHits;               // the click targets this Draw registers
+  bool hover = false;                      // the pointer is over a button of this Draw
   irect clip;
   input in;  // this tick's input, set by the host before Update
 

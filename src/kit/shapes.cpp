@@ -109,9 +109,14 @@ void drawing::button(drawList& dst, double x, double y, double w, double h,
                  .primary = primary,
                  .on = on});
   round(dst, x, y, w, h, 8, fill);
-  const double tw = width(label, size, kind);
+  // A label from outside (a file's name, a tag) may be wider than its button: it is cut to fit,
+  // with a margin on either side.
+  constexpr double margin = 8;
+  std::string shown = label;
+  if (width(shown, size, kind) > w - 2 * margin) shown = fit(label, size, kind, w - 2 * margin);
+  const double tw = width(shown, size, kind);
   // Centred on the assumption that a line box is 1.25 × size high.
-  text(dst, label, x + (w - tw) / 2, y + (h - 1.25 * size) / 2, size, kind, labelColor);
+  text(dst, shown, x + (w - tw) / 2, y + (h - 1.25 * size) / 2, size, kind, labelColor);
   if (on && !area.empty()) nextHits.push_back({area, std::move(fn)});
 }
 

@@ -12,8 +12,13 @@ namespace os {
 int lastError();
 
 // The system's text for `code` with its first letter in lower case and no final full stop
-// ("permission denied", "access is denied"); "error <code>" when the system has none.
-std::string errorText(int code);
+// ("permission denied", "access is denied"); "error <code>" when the system has none. A text
+// that names the file it is about by a placeholder ("bad EXE format for %1") gets `subject` in
+// its place: the file's or program's name.
+std::string errorText(int code, std::string_view subject = {});
+
+// `text` with each "%1" replaced by `subject`, or by "the file" when there is none.
+std::string withSubject(std::string_view text, std::string_view subject);
 
 // "<op> <what>: <text of code>", or "<op>: <text>" when `what` is empty.
 trellic::Error sysError(std::string_view op, std::string_view what, int code);

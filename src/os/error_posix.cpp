@@ -11,7 +11,8 @@ int lastError() {
   return errno;
 }
 
-std::string errorText(int code) {
+// The C library's texts name no file.
+std::string errorText(int code, std::string_view) {
   std::string text = std::generic_category().message(code);
   while (!text.empty() && text.back() == '.') text.pop_back();
   if (text.empty()) return "error " + std::to_string(code);

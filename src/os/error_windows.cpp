@@ -11,7 +11,9 @@ int lastError() {
   return static_cast<int>(::GetLastError());
 }
 
-std::string errorText(int code) {
+// FormatMessage's inserts are left in the text (the arguments of a message are not known here)
+// and the one that names the file is filled in after.
+std::string errorText(int code, std::string_view subject) {
   wchar_t* buf = nullptr;
   const DWORD n = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -21,7 +23,7 @@ std::string errorText(int code) {
   while (!text.empty() && (std::iswspace(text.back()) || text.back() == L'.')) text.pop_back();
   if (text.empty()) return "error " + std::to_string(static_cast<DWORD>(code));
   text[0] = static_cast<wchar_t>(std::towlower(text[0]));
-  return fromWide(text);
+  return withSubject(fromWide(text), subject);
 }
 
 }  // namespace os

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/paths.h"
+#include "base/utf8.h"
 #include "platform/alert.h"
 #include "platform/clock.h"
 #include "platform/crash.h"
@@ -22,7 +23,9 @@ std::string logPath() {
 }
 
 void noteText(const std::string& message) {
-  std::string entry = rfc3339Local(std::time(nullptr)) + " " + message + "\n";
+  // Messages carry outside text (a setup's reason, paths, errors): a control in it would act on
+  // the terminal of whoever reads the log.
+  std::string entry = rfc3339Local(std::time(nullptr)) + " " + dropControls(message) + "\n";
   (void)appendFile(logPath(), entry, 0644);
 }
 

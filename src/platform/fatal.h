@@ -16,8 +16,9 @@ namespace trellic {
 // under the temporary folder when there is none); creates its folder, ignoring failure.
 std::string logPath();
 
-// Appends one entry (local time, a blank, the message, a line feed) to the launcher log. The
-// file is opened and closed for every entry; failures are silent.
+// Appends one entry (local time, a blank, the message, a line feed) to the launcher log, the
+// message without controls other than tab and line feed. The file is opened and closed for
+// every entry; failures are silent.
 void noteText(const std::string& message);
 
 // `note("setup exit %d: %s", code, reason)`: printf-style formatting, then noteText.

@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <string>
 #include <utility>
 
 #include "os/error.h"
@@ -35,7 +36,20 @@ fileLock& fileLock::operator=(fileLock&& o) noexcept {
 
 void fileLock::release() {
   if (handle_ == kNone) return;
-  ::close(static_cast<int>(std::exchange(handle_, kNone)));
+  const int fd = static_cast<int>(std::exchange(handle_, kNone));
+  // A lock belongs to the open file, which what a finished setup left running may still have.
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+}
+
+Status fileLock::markOwner() {
+  const int fd = static_cast<int>(handle_);
+  const std::string text = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0) return os::sysError("truncate", "lock", errno);
+  if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+    return os::sysError("write", "lock", errno);
+  }
+  return {};
 }
 
 }  // namespace trellic

@@ -39,4 +39,14 @@ void fileLock::release() {
   ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, kNone)));
 }
 
+// Windows ends the setup's tree together with the launcher (its job), so a taken lock always
+// belongs to a running launcher, and nobody reads the owner.
+Status fileLock::markOwner() {
+  return {};
+}
+
+std::vector<long> openedBy(const std::string&) {
+  return {};
+}
+
 }  // namespace trellic

@@ -12,6 +12,10 @@
 #include "base/stamps.h"
 #include "base/units.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/lock.h"
+// The byte classes of this processor family (term/bytes.h), which CMake chooses.
+#include TRELLIC_BYTE_CLASSES
 
 namespace trellic {
 
@@ -93,14 +97,22 @@ std::string logClosing(std::int64_t code, std::chrono::nanoseconds took) {
 }
 
 void writeLog(std::FILE* f, std::string_view s) {
-  if (s.find('\r') == std::string_view::npos) {
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  const char* c = bytes::findControl(p, e);
+  if (c == e) {
     std::fwrite(s.data(), 1, s.size(), f);
   } else {
-    std::string lf(s);
-    for (char& c : lf) {
-      if (c == '\r') c = '\n';
+    std::string clean;
+    clean.reserve(s.size());
+    for (;;) {
+      clean.append(p, c);
+      if (c == e) break;
+      if (*c == '\r') clean += '\n';
+      p = c + 1;
+      c = bytes::findControl(p, e);
     }
-    std::fwrite(lf.data(), 1, lf.size(), f);
+    std::fwrite(clean.data(), 1, clean.size(), f);
   }
   // Written through at once, so the log is whole even when the program ends abruptly.
   std::fflush(f);
@@ -117,6 +129,39 @@ Result<buildLog> createBuildLog(const std::string& dir, const std::string& name,
     // Taken by a run of the same second: the next number. Anything else is the answer.
     if (n == 100 || !(fileExists(path) || isDir(path))) return made.error();
   }
+}
+
+std::string lockName(const std::string& dir, const std::string& name) {
+  std::string file = name;
+  for (char& c : file) c = isSeparator(c) ? '_' : c;
+  return joinPath(dir, file + ".lock");
+}
+
+namespace {
+
+// The process id that the launcher which took the lock wrote into it; 0 when there is none.
+long lockOwner(const std::string& lockPath) {
+  auto text = readWholeFile(lockPath);
+  if (!text) return 0;
+  long pid = 0;
+  for (char c : *text) {
+    if (c < '0' || c > '9' || pid > 100000000) break;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
+std::string busyFolderText(const std::string& lockPath) {
+  const long owner = lockOwner(lockPath);
+  const std::vector<long> holders = openedBy(lockPath);
+  if (owner > 0 && !holders.empty() &&
+      std::find(holders.begin(), holders.end(), owner) == holders.end()) {
+    return fmt::format("An earlier build of this folder is still running (process {}).",
+                       *std::min_element(holders.begin(), holders.end()));
+  }
+  return "Another launcher is building in this folder.";
 }
 
 }  // namespace trellic

@@ -56,7 +56,18 @@ struct buildLog {
 Result<buildLog> createBuildLog(const std::string& dir, const std::string& name, std::time_t t);
 
 // Writes `s` to the log with every carriage return as a line feed, so each state of a line the
-// setup redrew stands on its own line. Failures are ignored: the next write tries again.
+// setup redrew stands on its own line, and without the other controls but tab and line feed
+// (see isStrayControl). Failures are ignored: the next write tries again.
 void writeLog(std::FILE* f, std::string_view s);
+
+// The build folder's lock in the folder of build logs `dir`: "<name>.lock", path separators in
+// the name as "_". One build per folder at a time, also across launchers; the setup's whole
+// tree holds it with the launcher.
+std::string lockName(const std::string& dir, const std::string& name);
+
+// The message line's text for a build folder whose lock at `lockPath` is taken: processes of an
+// earlier build still run when the launcher that took the lock has gone but others hold it,
+// where the system tells who holds it; another launcher builds otherwise.
+std::string busyFolderText(const std::string& lockPath);
 
 }  // namespace trellic

@@ -10,6 +10,8 @@
 #include "base/paths.h"
 #include "base/stamps.h"
 #include "base/utf8.h"
+// The byte classes of this processor family (term/bytes.h), which CMake chooses.
+#include TRELLIC_BYTE_CLASSES
 
 namespace trellic {
 namespace {
@@ -44,28 +46,67 @@ bool expect(std::string_view s, std::size_t& i, char c) {
   return true;
 }
 
+// What a line keeps of its text, in bytes: more than the screens show of it (one row, or the
+// fail screen's reason of up to 1000 characters from a "Setup stopped:" line), in any script.
+// A longer line ends with `cutMark` and the rest of it goes; the build log keeps every byte.
+constexpr std::size_t lineBytes = 4096;
+constexpr std::string_view cutMark = "\u2026";
+// A line whose memory outgrows its text by more than this gives the rest back.
+constexpr std::size_t spareBytes = 1024;
+
+// Appends `piece` to `line` when it fits; otherwise ends the line with the mark, sets `cut` and
+// gives back the memory the line does not use.
+void keep(std::string& line, std::string_view piece, bool& cut) {
+  if (line.size() + piece.size() + cutMark.size() <= lineBytes) {
+    line.append(piece);
+    return;
+  }
+  line.append(cutMark);
+  line.shrink_to_fit();
+  cut = true;
+}
+
+// Past the rest of a line that was cut, up to its carriage return or line feed.
+void skipCutText(std::string_view s, std::size_t& i) {
+  i = static_cast<std::size_t>(bytes::findEitherFar(s.data() + i, s.data() + s.size(), '\r', '\n') -
+                               s.data());
+}
+
 // Appends the run of ordinary characters at `s[i]` on to `line`, with every invalid byte as
-// U+FFFD; stops at a tab, carriage return or line feed, which it leaves at `s[i]`.
-void appendPlain(std::string& line, std::string_view s, std::size_t& i) {
+// U+FFFD and without the stray controls; stops at a tab, carriage return or line feed, which it
+// leaves at `s[i]`. A line that reaches its bound is cut (see `keep`).
+void appendPlain(std::string& line, std::string_view s, std::size_t& i, bool& cut) {
   while (i < s.size()) {
-    std::size_t from = i;
-    while (i < s.size()) {
+    if (cut) return skipCutText(s, i);
+    const std::size_t from = i;
+    // The run takes whole characters while they leave room for the mark.
+    const std::size_t stop =
+        from + std::min(s.size() - from, lineBytes - cutMark.size() -
+                                             std::min(line.size(), lineBytes - cutMark.size()));
+    while (i < stop) {
       auto b = static_cast<unsigned char>(s[i]);
       if (b < 0x80) {
-        if (b == '\t' || b == '\r' || b == '\n') break;
+        if (b < 0x20 || b == 0x7f) break;
         ++i;
         continue;
       }
       std::size_t n = 0;
-      if (decodeRune(s.substr(i), n) == kInvalidRune && n == 1) break;
+      if ((decodeRune(s.substr(i), n) == kInvalidRune && n == 1) || n > stop - i) break;
       i += n;
     }
     line.append(s.data() + from, i - from);
     if (i == s.size()) return;
     auto b = static_cast<unsigned char>(s[i]);
     if (b == '\t' || b == '\r' || b == '\n') return;
-    line.append(replacement);
-    ++i;
+    if (b < 0x80 && (b < 0x20 || b == 0x7f)) {
+      ++i;
+      continue;
+    }
+    // An invalid byte, or a character at the bound.
+    std::size_t n = 1;
+    const bool invalid = b >= 0x80 && decodeRune(s.substr(i), n) == kInvalidRune && n == 1;
+    keep(line, invalid ? replacement : s.substr(i, n), cut);
+    i += n;
   }
 }
 
@@ -132,20 +173,30 @@ double rateMeter::perSecond() const {
   return static_cast<double>(n1 - n0) / span.count();
 }
 
-std::optional<progress> addOutput(outputLines& lines, std::uint64_t& gone, std::string_view s) {
+std::optional<progress> addOutput(outputLines& lines, std::uint64_t& gone, bool& cut,
+                                  std::string_view s) {
   std::optional<progress> last;
   if (lines.empty()) lines.emplace_back();
   std::size_t i = 0;
   while (i < s.size()) {
-    appendPlain(lines.back(), s, i);
+    appendPlain(lines.back(), s, i, cut);
     if (i == s.size()) break;
     char c = s[i++];
+    std::string& line = lines.back();
     if (c == '\t') {
-      lines.back().append(4, ' ');
+      if (!cut) keep(line, "    ", cut);
     } else if (c == '\r') {
-      lines.back().clear();
+      // A line redrawn in place keeps no memory of a long earlier state.
+      if (line.capacity() > spareBytes) {
+        std::string().swap(line);
+      } else {
+        line.clear();
+      }
+      cut = false;
     } else {
-      if (auto p = maybeProgress(lines.back())) last = std::move(p);
+      if (auto p = maybeProgress(line)) last = std::move(p);
+      if (line.capacity() > line.size() + spareBytes) line.shrink_to_fit();
+      cut = false;
       lines.emplace_back();
     }
   }

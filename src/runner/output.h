@@ -35,9 +35,12 @@ std::optional<progress> parseProgress(std::string_view line);
 using outputLines = std::deque<std::string>;
 
 // Adds a chunk of cleaned output to `lines`: a tab as four blanks, a carriage return starting
-// its line over, invalid UTF-8 as U+FFFD. Beyond 5000 lines the oldest go, counted in `gone`.
+// its line over, invalid UTF-8 as U+FFFD, other controls dropped. Beyond 5000 lines the oldest
+// go, counted in `gone`. A line keeps at most 4096 bytes, more than the screens show of it: a
+// longer one ends with a mark ("…"), `cut` is set and the rest up to its line end is skipped.
 // Returns the last progress line the chunk finished, if any.
-std::optional<progress> addOutput(outputLines& lines, std::uint64_t& gone, std::string_view s);
+std::optional<progress> addOutput(outputLines& lines, std::uint64_t& gone, bool& cut,
+                                  std::string_view s);
 
 // `s` with its first character as a sentence's first letter: its title case, which is the
 // upper case but for digraphs and Georgian (simple mapping); invalid UTF-8 is left alone.

@@ -9,13 +9,6 @@
 #include "screens/screens.h"
 
 namespace trellic {
-namespace {
-
-bool endsWith(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-}  // namespace
 
 point layoutPointer(const input& in, double k) {
   const auto device = [](double v) { return static_cast<double>(static_cast<long long>(v)); };
@@ -56,6 +49,8 @@ std::string fetchLine(const fetchFigures& f) {
     line += ", " + sizeText(f.got);
   }
   if (f.quiet >= stallShown) return line + ", no data for " + spanText(f.quiet);
+  // A byte now and then would otherwise show as a rate of its own.
+  if (f.slow >= stallShown) return line + ", almost no data for " + spanText(f.slow);
   if (f.rate > 0) line += ", " + rateText(f.rate);
   return line;
 }
@@ -127,12 +122,27 @@ std::vector<std::string_view> logTail(const outputLines& lines) {
   return tail;
 }
 
-std::string playLabel(const std::string& p) {
-  std::string name = baseName(p);
-  const std::string ext = extension(p);
-  if (!ext.empty() && endsWith(name, ext)) name.resize(name.size() - ext.size());
-  if (endsWith(name, "(trellic)")) name.resize(name.size() - 9);
-  return "Play " + std::string(trimSpace(name));
+playGrid playGridFor(size_t buttons) {
+  playGrid g;
+  if (buttons > playRowsShown) {
+    g.columns = 2;
+    g.buttonW = (556 - playGrid::playGap) / 2;
+  }
+  g.rows = (buttons + g.columns - 1) / g.columns;
+  g.rowsShown = std::min(g.rows, playRowsShown);
+  return g;
+}
+
+std::vector<size_t> playOrder(const std::vector<std::string>& launchers, const std::string& title) {
+  const std::string mainLabel = "Play " + title;
+  const auto main = std::find_if(launchers.begin(), launchers.end(),
+                                 [&](const std::string& p) { return playLabel(p) == mainLabel; });
+  std::vector<size_t> order;
+  if (main != launchers.end()) order.push_back(static_cast<size_t>(main - launchers.begin()));
+  for (size_t i = 0; i < launchers.size(); ++i) {
+    if (order.empty() || order.front() != i) order.push_back(i);
+  }
+  return order;
 }
 
 std::string shotFile(int n) {
@@ -156,6 +166,15 @@ std::string sampleFileName(std::string_view filesEntry) {
 
 fetchFigures sampleFetch(const std::string& repo) {
   return {.repo = repo, .n = 1, .of = 2, .got = 12'400'000, .total = 31'000'000, .rate = 3'100'000};
+}
+
+std::vector<std::string> sampleLaunchers(const std::string& folder, const std::string& game) {
+  std::vector<std::string> paths{joinPath(folder, game + " (trellic).cmd")};
+  for (const char* target : {"3ds", "android", "browser", "psp", "switch", "vita", "wiiu"}) {
+    paths.push_back(joinPath(folder, game + " (trellic)." + target + ".cmd"));
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 std::vector<std::string> sampleLines() {

@@ -47,13 +47,14 @@ std::string buildLabel(size_t ticked);
 // "Step 4 of 11:  text" once the step count is known, the text alone before.
 std::string stepLine(std::int64_t step, std::int64_t steps, const std::string& text);
 
-// A download silent for this long shows "no data for …" in place of its rate.
+// A download silent for this long shows "no data for …" in place of its rate, and one that
+// brought no more than a trickle for this long "almost no data for …".
 inline constexpr std::chrono::seconds stallShown{10};
 
 // What the step line adds after the step text while a source downloads: "owner/name (1 of 2),
 // 12.4 of 31.0 MB, 3.1 MB/s"; the size alone while the total is unknown, the rate once known,
-// "no data for 40s" in its place when the server went silent, and "unpacking 120 of 431 files"
-// while the archive unpacks.
+// "no data for 40s" in its place when the server went silent, "almost no data for 40s" when it
+// sends a mere trickle, and "unpacking 120 of 431 files" while the archive unpacks.
 std::string fetchLine(const fetchFigures& f);
 
 // The step line: `stepLine`, with the download's figures after the step text while one runs
@@ -88,10 +89,33 @@ size_t firstDetailRow(size_t n);
 // The same for a pane scrolled back to `top` (counted from the run's first line, of which
 // `gone` were dropped); none follows the newest.
 size_t detailRowFrom(size_t n, std::uint64_t gone, std::optional<std::uint64_t> top);
+// The note in the pane's last row while it is scrolled back.
+inline constexpr const char* scrolledBackText =
+    "Scrolled back \u00B7 End or the wheel to the bottom follows the output";
 // Rows the pane moves for one notch of the wheel and for Page Up or Page Down.
 inline constexpr int wheelRows = 3, pageRows = static_cast<int>(detailRows) - 1;
 
 // --- done and fail screens ---
+
+// Where the done screen's Play buttons go. Up to four stack in one column below each other;
+// more take two narrower columns, and past four rows the rows scroll inside the band by whole
+// rows, so that no button is ever cut or reaches the footer.
+struct playGrid {
+  size_t columns = 1;
+  size_t rows = 0;       // rows in all
+  size_t rowsShown = 0;  // rows in view at once
+  double buttonW = 420;
+  // The left edge of column `c`.
+  double x(size_t c) const { return 36 + (buttonW + playGap) * static_cast<double>(c); }
+  static constexpr double playGap = 14;
+};
+inline constexpr double playTop = 196, playStep = 72, playHeight = 58;
+inline constexpr size_t playRowsShown = 4;
+playGrid playGridFor(size_t buttons);
+
+// The launchers in the order of their buttons: the main game's first (the one whose button
+// reads "Play " and the game's title), the others in their own order.
+std::vector<size_t> playOrder(const std::vector<std::string>& launchers, const std::string& title);
 
 // "Rebuild" while the folder holds this revision's build (or none recorded), else
 // "Update to this version".
@@ -124,6 +148,10 @@ std::string sampleFileName(std::string_view filesEntry);
 
 // The sample download of the screenshot mode: the first of two sources under way.
 fetchFigures sampleFetch(const std::string& repo);
+
+// Eight launchers of one game in `folder`, in byte order, the main game's among them but not
+// first: "<game> (trellic).cmd" and "<game> (trellic).<target>.cmd".
+std::vector<std::string> sampleLaunchers(const std::string& folder, const std::string& game);
 
 // The sample build: its output, the step it is at, and the failure it ends with.
 std::vector<std::string> sampleLines();

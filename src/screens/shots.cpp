@@ -103,8 +103,14 @@ void App::shotScene() {
   stepText = sampleStepText();
   fetching = {};
   msg.clear();
-  // After the screens, one more picture: the work screen while a source downloads.
+  // After the screens, more pictures: the work screen while a source downloads.
   const int downloadScene = m.Choices.empty() ? 6 : 7;
+  // Then the done screen with as many launchers as a project of many targets leaves.
+  if (shotN == downloadScene + 1) {
+    scr = scrDone;
+    launchers = sampleLaunchers(repoDir(), m.Title.empty() ? std::string("Game") : m.Title);
+    return;
+  }
   if (shotN == downloadScene) {
     scr = scrWork;
     details = false;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -7,16 +9,52 @@
 
 namespace trellic {
 
+void App::revealPlay(size_t place) {
+  const playGrid grid = playGridFor(launchers.size());
+  const auto row = static_cast<double>(place / grid.columns);
+  const double first = std::round(std::clamp(playScroll, 0.0, row));
+  const auto shown = static_cast<double>(grid.rowsShown);
+  playScroll = row >= first + shown ? row - shown + 1 : first;
+}
+
+void App::drawPlayButtons(drawList& dst) {
+  const playGrid grid = playGridFor(launchers.size());
+  playScroll = std::clamp(playScroll, 0.0, static_cast<double>(grid.rows - grid.rowsShown));
+  const auto firstRow = static_cast<size_t>(std::round(playScroll));
+
+  const std::vector<size_t> order = playOrder(launchers, m.Title);
+  for (size_t place = 0; place < order.size(); ++place) {
+    const std::string& p = launchers[order[place]];
+    auto playIt = [this, p] { play(p); };
+    const size_t row = place / grid.columns;
+    if (row < firstRow || row >= firstRow + grid.rowsShown) {
+      // Out of view: no area to click, but Tab still reaches it, which scrolls it into view.
+      nextHits.push_back({irect{}, std::move(playIt), static_cast<int>(place)});
+      continue;
+    }
+    const double x = grid.x(place % grid.columns);
+    const double y = playTop + playStep * static_cast<double>(row - firstRow);
+    const size_t targets = nextHits.size();
+    button(dst, x, y, grid.buttonW, playHeight, fit(playLabel(p), 18, 1, grid.buttonW - 24), true,
+           true, std::move(playIt));
+    if (nextHits.size() > targets) nextHits.back().listItem = static_cast<int>(place);
+  }
+
+  if (grid.rows > grid.rowsShown) {
+    const double band = playStep * static_cast<double>(grid.rowsShown - 1) + playHeight;
+    const double share = static_cast<double>(grid.rowsShown) / static_cast<double>(grid.rows);
+    const double at = static_cast<double>(firstRow) / static_cast<double>(grid.rows);
+    round(dst, 600, playTop, 4, band, 2, panel);
+    round(dst, 600, playTop + band * at, 4, band * share, 2, edge);
+  }
+}
+
 void App::drawDone(drawList& dst) {
   const std::string folder = repoDir();
   text(dst, "Ready to play", 36, 120, 24, 1, ink);
   text(dst, fit("Built in " + folder, 14, 0, 828), 36, 156, 14, 0, dim);
 
-  for (size_t i = 0; i < launchers.size(); ++i) {
-    const std::string& p = launchers[i];
-    button(dst, 36, 196 + 72 * static_cast<double>(i), 420, 58, playLabel(p), true, true,
-           [this, p] { play(p); });
-  }
+  drawPlayButtons(dst);
 
   button(dst, 614, 196, 250, 42, "Add shortcuts to the desktop", false, true,
          [this] { desktop(); });
@@ -43,7 +81,7 @@ void App::drawFail(drawList& dst) {
     text(dst, fit(tail[i], 12, 2, 796), 52, y, 12, 2, dim);
   }
 
-  button(dst, 36, 518, 160, 40, "Back", false, true, [this] { scr = scrStart; });
+  button(dst, 36, 518, 160, 40, "Back", false, true, [this] { scr = screenAfterStop(); });
   button(dst, 208, 518, 160, 40, "Open the log", false, !logPath.empty(),
          [this, path = logPath] { openOrTell(path); });
   button(dst, 664, 518, 200, 40, "Try again", true, true, [this] { build(); });

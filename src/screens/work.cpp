@@ -28,10 +28,19 @@ void App::drawWork(drawList& dst) {
 
   if (details) {
     round(dst, 36, 256, 828, 250, 8, paneFill);
+    // Scrolled back, the pane stands still while the output goes on: a note in its last row
+    // says so and how to follow again, and that row's line makes room for it.
+    const bool back = detailTop.has_value();
+    const double noteW = back ? width(scrolledBackText, 12, 0) + 24 : 0;
     // Only the rows shown are measured, however long the output has grown.
     const size_t first = detailRowFrom(lines.size(), linesGone, detailTop);
     for (size_t i = first, row = 0; i < lines.size() && row < detailRows; ++i, ++row) {
-      text(dst, fit(lines[i], 12, 2, 796), 52, 268 + 16.5 * static_cast<double>(row), 12, 2, dim);
+      const double room = back && row + 1 == detailRows ? 796 - noteW - 12 : 796;
+      text(dst, fit(lines[i], 12, 2, room), 52, 268 + 16.5 * static_cast<double>(row), 12, 2, dim);
+    }
+    if (back) {
+      round(dst, 848 - noteW, 481.5, noteW, 19, 9.5, edge);
+      text(dst, scrolledBackText, 860 - noteW, 483.5, 12, 0, ink);
     }
   }
 

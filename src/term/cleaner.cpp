@@ -6,7 +6,10 @@
 #include <cstring>
 #include <optional>
 
-#include "arch/bytes.h"
+#include "term/bytes.h"
+// The byte classes of this processor family: bytes_amd64.h or bytes_portable.h, which CMake
+// chooses.
+#include TRELLIC_BYTE_CLASSES
 
 namespace term {
 namespace {
@@ -46,15 +49,7 @@ inline bool endsTwoByte(unsigned char c) {
          c == '^' || c == '_' || inRange(c, 0x61, 0x7e);
 }
 
-// The digits of a control sequence are read as one little-endian word.
-constexpr bool wordWise = std::endian::native == std::endian::little;
 constexpr std::uint64_t ones = 0x0101010101010101u;
-
-std::uint64_t load(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
 
 // The 64 bytes at `p` that are ESC or CR.
 std::uint64_t stopsOf64(const char* p) {
@@ -588,7 +583,6 @@ class Machine {
   }
   // The same for one with `n` parameter bytes; one with more than fifteen is left to read().
   [[gnu::always_inline]] static const char* control(const char* esc, int n, char*& o) {
-    if constexpr (!wordWise) return nullptr;  // the digits are read as a little-endian word
     const char* const params = esc + 2;
     const unsigned char f = static_cast<unsigned char>(params[n]);
     if (n > mostParameters[f]) return nullptr;
@@ -613,8 +607,7 @@ class Machine {
     const bool forward = (f == 'C') & ((notDigits & ((1u << n) - 1)) == 0);
     // ";1" after at least one digit.
     const int m = n >= 3 ? n - 2 : 0;
-    std::uint16_t two;
-    std::memcpy(&two, params + m, 2);
+    const std::uint16_t two = bytes::loadLittle16(params + m);
     const bool lineStart =
         (f == 'H') & (n >= 3) & (two == 0x313b) & ((notDigits & ((1u << m) - 1)) == 0);
     // No digits at all give one blank.
@@ -629,7 +622,7 @@ class Machine {
   // as three with leading zeros.
   [[gnu::always_inline]] static std::size_t threeDigits(const char* params, int n) {
     const int shift = 8 * (3 - std::min(n, 3));
-    const std::uint64_t d = (load(params) - ones * '0') << shift;
+    const std::uint64_t d = (bytes::loadLittle64(params) - ones * '0') << shift;
     return static_cast<std::size_t>((d & 0xff) * 100 + ((d >> 8) & 0xff) * 10 + ((d >> 16) & 0xff));
   }
 

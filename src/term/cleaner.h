@@ -80,9 +80,20 @@ struct CleanerState {
 }  // namespace detail
 
 // Cleans a stream that arrives in chunks of any size. A sequence, a CR LF pair or a UTF-8
-// character split between two chunks is held back until the next chunk completes it, so the
-// joined results read as the cleaning of the joined chunks. One Cleaner serves one stream;
-// a default-constructed one is ready.
+// character split between two chunks is held back until the next chunk completes it. One
+// Cleaner serves one stream; a default-constructed one is ready.
+//
+// Chunked cleaning equals whole cleaning: however the stream is cut, the joined results of Clean
+// and Flush are exactly Clean of the joined text, also where sequences nest (a cursor-forward
+// inside a move, a move inside a window title), as long as nothing unfinished outgrows maxHeld.
+// That is more than a plain hold-back gives. Holding back an unfinished sequence and reading it
+// again with the next chunk is right only while one reading decides a sequence; here a later
+// pass reads what an earlier one made, so an inner sequence replaced in one chunk changes how the
+// outer one, completed in the next, is read. The Cleaner therefore keeps, for each open sequence,
+// how every pass still reading it has read it so far (detail::CleanerState), takes every byte
+// once, and a cut anywhere, even between an inner sequence and the one around it, leaves the
+// state that reading straight on would have. The tests compare every cut, and byte by byte,
+// with the whole.
 class Cleaner {
  public:
   // The cleaned text of everything that is complete so far. Most output is plain text, which

@@ -96,7 +96,7 @@ Result<os::Handle> startHidden(const Cmd& cmd, HANDLE out) {
   if (!::CreateProcessW(nullptr, line->data(), nullptr, nullptr, TRUE, flags,
                         cmd.env ? block.data() : nullptr, wdir->empty() ? nullptr : wdir->c_str(),
                         &si.StartupInfo, &pi)) {
-    return Error("exec: \"" + cmd.name + "\": " + os::errorText(os::lastError()));
+    return Error("exec: \"" + cmd.name + "\": " + os::errorText(os::lastError(), cmd.name));
   }
   const os::Handle thread(pi.hThread);  // not needed: closed at once
   return os::Handle(pi.hProcess);

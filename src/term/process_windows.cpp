@@ -25,8 +25,8 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-trellic::Error systemError() {
-  return trellic::Error(os::errorText(os::lastError()));
+trellic::Error systemError(std::string_view subject) {
+  return trellic::Error(os::errorText(os::lastError(), subject));
 }
 
 AttributeList::~AttributeList() {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -12,7 +13,7 @@
 namespace term {
 
 // The last failed system call as an error value: the system's text alone.
-trellic::Error systemError();
+trellic::Error systemError(std::string_view subject = {});
 
 // A process-thread attribute list, deleted on every way out of the function that made it.
 class AttributeList {

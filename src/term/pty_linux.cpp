@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,6 +21,14 @@ std::string slaveName(int master) {
 
 int cloexecPipe(int fds[2]) {
   return ::pipe2(fds, O_CLOEXEC);
+}
+
+int controlPair(int fds[2]) {
+  return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+}
+
+void sendByte(int fd, char c) {
+  (void)::send(fd, &c, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 }  // namespace term::sys

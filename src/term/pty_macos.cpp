@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/ttycom.h>
 #include <unistd.h>
 
@@ -43,6 +44,25 @@ int cloexecPipe(int fds[2]) {
     return -1;
   }
   return 0;
+}
+
+int controlPair(int fds[2]) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return -1;
+  const int on = 1;
+  for (int i = 0; i < 2; ++i) {
+    // No SIGPIPE for a send to an end that has gone: macOS has no MSG_NOSIGNAL for it.
+    if (::fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0 ||
+        ::setsockopt(fds[i], SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on) != 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+void sendByte(int fd, char c) {
+  (void)::send(fd, &c, 1, MSG_DONTWAIT);
 }
 
 }  // namespace term::sys

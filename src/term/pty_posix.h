@@ -1,6 +1,6 @@
 #pragma once
-// The few calls in which Linux and macOS differ when they open terminals and pipes; each
-// system has its own file beside this one. All return -1 with errno set on failure.
+// The few calls in which Linux and macOS differ when they open terminals, pipes and sockets;
+// each system has its own file beside this one. All return -1 with errno set on failure.
 #include <string>
 
 namespace term::sys {
@@ -14,5 +14,12 @@ std::string slaveName(int master);
 
 // A pipe whose two ends are closed on exec.
 int cloexecPipe(int fds[2]);
+
+// A connected pair of stream sockets, both closed on exec.
+int controlPair(int fds[2]);
+
+// Sends the byte `c` on the socket `fd` without waiting, and without a SIGPIPE when the other
+// end has gone; failures are ignored.
+void sendByte(int fd, char c);
 
 }  // namespace term::sys

@@ -43,7 +43,8 @@ class Proc {
   std::int64_t Wait();
   // Stops the child and every process in its group at once, and on Linux every descendant
   // besides (also one that left the group or the session); does nothing after its exit, so
-  // what the child leaves running when it ends on its own stays.
+  // what the child leaves running when it ends on its own stays. Elsewhere than Windows the
+  // child's guard does the stopping, a moment after the call.
   void Kill();
 
   std::int64_t Pid = 0;
@@ -55,8 +56,15 @@ class Proc {
 // Starts `name` with `args` in the folder `dir`. A name with a slash (or backslash on Windows)
 // that is not absolute is taken relative to `dir`; a bare name is looked up along PATH. On
 // error nothing is left running or open.
+//
+// The child's tree does not outlive the launcher: on Windows its job is killed when the
+// launcher's handle closes, elsewhere a guard process kills it when the launcher ends in any
+// way. `inherit`, a descriptor (-1 for none), is kept open by the child and everything it
+// starts (not on Windows, where the job does that work): a lock held through it stays held as
+// long as any process of the tree runs.
 Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& name,
-                                    const std::vector<std::string>& args);
+                                    const std::vector<std::string>& args,
+                                    std::intptr_t inherit = -1);
 
 // A prepared, not yet started command that runs without a window (hidden on Windows).
 class Cmd {

@@ -1,7 +1,8 @@
 // The terminal host on Linux and macOS: the child runs on a pseudo terminal as the leader of a
-// session and process group of its own, so that one signal to the group stops its whole tree;
-// on Linux it also adopts its orphans, and Kill ends every descendant, also those that left
-// the group or the session.
+// session and process group of its own, so that one signal to the group stops its whole tree.
+// It runs below a small guard process of its own, which on Linux adopts the tree's orphans:
+// Kill, and the launcher's end in any way (kill -9 included), make the guard end every
+// descendant, also those that left the group or the session.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -130,26 +131,50 @@ struct Plan {
   const std::vector<std::string>* env = nullptr;  // null: the launcher's own
   int in = -1, out = -1, err = -1;                // the child's standard streams
   bool newSession = false;
-  int terminal = -1;   // with newSession: becomes the controlling terminal
-  bool adopt = false;  // keeps the descendants in its tree where the system can (the setup)
+  int terminal = -1;  // with newSession: becomes the controlling terminal
+  int inherit = -1;   // a descriptor the program keeps open
 };
 
-// What the child sends back when it could not become the program.
-struct Failure {
-  int stage;  // 0: changing the folder, 1: exec, 2: the terminal
-  int code;
+// What a forked child needs of its plan: plain values, since it may not touch the heap.
+struct ChildPlan {
+  int in = -1, out = -1, err = -1;
+  bool newSession = false;
+  int terminal = -1;
+  int inherit = -1;
+  pid_t parent = 0;  // set: the program ends when this parent does, where the system can
+  const char* dir = "";
 };
+
+ChildPlan childPlan(const Plan& plan) {
+  return ChildPlan{.in = plan.in,
+                   .out = plan.out,
+                   .err = plan.err,
+                   .newSession = plan.newSession,
+                   .terminal = plan.terminal,
+                   .inherit = plan.inherit,
+                   .dir = plan.dir.c_str()};
+}
+
+// What a forked child sends back: why it could not become the program, or, from the setup's
+// guard, that the setup runs.
+struct Report {
+  int stage;  // 0: changing the folder, 1: exec, 2: the terminal, 3: the setup runs
+  int code;   // the system's error number; for stage 3 the setup's process id
+};
+constexpr int kRunning = 3;
+
+void sendReport(int report, Report r) {
+  ssize_t ignored = ::write(report, &r, sizeof r);
+  (void)ignored;
+}
 
 [[noreturn]] void failInChild(int report, int stage) {
-  Failure f{stage, errno};
-  ssize_t ignored = ::write(report, &f, sizeof f);
-  (void)ignored;
+  sendReport(report, Report{stage, errno});
   ::_exit(127);
 }
 
-// Runs in the forked child: only async-signal-safe calls from here on.
-[[noreturn]] void becomeProgram(const Plan& plan, const char* path, char* const* argv,
-                                char* const* envp, int report) {
+// Every signal back to its default and none blocked, as a program expects to start.
+void defaultSignals() {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -158,57 +183,86 @@ struct Failure {
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
   }
+}
+
+// Runs in the forked child: only async-signal-safe calls from here on.
+[[noreturn]] void becomeProgram(ChildPlan plan, const char* path, char* const* argv,
+                                char* const* envp, int report) {
+  defaultSignals();
+  if (plan.parent > 0 && !sys::endWithParent(plan.parent)) ::_exit(127);
   if (plan.newSession) ::setsid();
-  if (plan.adopt) sys::adoptOrphans();
   if (plan.terminal >= 0 && ::ioctl(plan.terminal, TIOCSCTTY, 0) != 0) failInChild(report, 2);
   // Lift the sources above the standard numbers first, so no dup2 overwrites a later source.
   int src[3] = {plan.in, plan.out, plan.err};
-  for (int& fd : src) {
-    if (fd >= 0 && fd < 3) fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  for (int* fd : {&src[0], &src[1], &src[2], &plan.inherit}) {
+    if (*fd >= 0 && *fd < 3) *fd = ::fcntl(*fd, F_DUPFD_CLOEXEC, 3);
   }
   for (int target = 0; target < 3; ++target) {
     if (src[target] >= 0 && ::dup2(src[target], target) < 0) failInChild(report, 2);
   }
-  if (!plan.dir.empty() && ::chdir(plan.dir.c_str()) != 0) failInChild(report, 0);
+  if (plan.inherit >= 0 && ::fcntl(plan.inherit, F_SETFD, 0) != 0) failInChild(report, 2);
+  if (plan.dir[0] != '\0' && ::chdir(plan.dir) != 0) failInChild(report, 0);
   ::execve(path, argv, envp);
   failInChild(report, 1);
 }
 
-// Forks and execs `plan`. A failure of the exec itself comes back through a close-on-exec
-// pipe, so it is an error here instead of an exit code; the failed child is reaped.
-Result<pid_t> launch(const Plan& plan) {
+// The texts of a start, prepared before fork, since the child may only make async-signal-safe
+// calls.
+struct Prepared {
+  Words args;
+  Words env;
+};
+
+Prepared prepare(const Plan& plan) {
   std::vector<std::string> argv{plan.path};
   argv.insert(argv.end(), plan.args.begin(), plan.args.end());
-  Words args(std::move(argv));
   std::vector<std::string> envList;
   if (plan.env) {
     envList = dedupe(*plan.env);
   } else {
     for (char** e = environ; e && *e; ++e) envList.emplace_back(*e);
   }
-  Words env(std::move(envList));
+  return Prepared{Words(std::move(argv)), Words(std::move(envList))};
+}
+
+// Reads one report; false at the end of the stream (the writer went without a word).
+bool readReport(int fd, Report& r) {
+  ssize_t n;
+  do {
+    n = ::read(fd, &r, sizeof r);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof r);
+}
+
+Error startError(const Plan& plan, const Report& r) {
+  if (r.stage == 0) return os::sysError("chdir", plan.dir, r.code);
+  if (r.stage == 2) return os::sysError("fork/exec", plan.path + ": terminal", r.code);
+  return os::sysError("fork/exec", plan.path, r.code);
+}
+
+// Forks and execs `plan`. A failure of the exec itself comes back through a close-on-exec
+// pipe, so it is an error here instead of an exit code; the failed child is reaped.
+Result<pid_t> launch(const Plan& plan) {
+  const Prepared words = prepare(plan);
+  const ChildPlan child = childPlan(plan);
 
   auto pipe = makePipe();
   if (!pipe) return pipe.error();
-  auto& [readReport, writeReport] = *pipe;
+  auto& [readEnd, writeEnd] = *pipe;
 
   pid_t pid = ::fork();
   if (pid < 0) return os::sysError("fork/exec", plan.path, errno);
-  if (pid == 0) becomeProgram(plan, plan.path.c_str(), args.get(), env.get(), writeReport.get());
-  writeReport.reset();
+  if (pid == 0) {
+    becomeProgram(child, plan.path.c_str(), words.args.get(), words.env.get(), writeEnd.get());
+  }
+  writeEnd.reset();
 
-  Failure f{};
-  ssize_t n;
-  do {
-    n = ::read(readReport.get(), &f, sizeof f);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return pid;
+  Report r{};
+  if (!readReport(readEnd.get(), r)) return pid;
   int status;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (f.stage == 0) return os::sysError("chdir", plan.dir, f.code);
-  if (f.stage == 2) return os::sysError("fork/exec", plan.path + ": terminal", f.code);
-  return os::sysError("fork/exec", plan.path, f.code);
+  return startError(plan, r);
 }
 
 // 128 plus the signal's number for a child ended by a signal, as shells report it.
@@ -255,16 +309,204 @@ Result<Terminal> openTerminal() {
   return t;
 }
 
+// ---- the setup's guard -------------------------------------------------------------------
+//
+// The setup is not the launcher's own child but that of a small guard, forked without exec: the
+// guard adopts the orphans of the setup's tree where the system can, so that tree stays below
+// it, and it holds the other end of a control socket. A byte on the socket (Kill), or its end
+// (the launcher ended in any way: a crash, the out-of-memory killer, kill -9), makes the guard
+// kill the whole tree. Once the setup ends by itself, the guard leaves with the setup's exit
+// code and what the setup left running stays. Everything in the guard runs between a fork and
+// its end with no exec: async-signal-safe calls only.
+
+constexpr char kKillRequest = 'k';
+
+// The write end of the guard's own pipe, which its SIGCHLD handler writes to.
+int childSignal = -1;
+
+void noteChild(int) {
+  const int saved = errno;
+  const char c = 0;
+  ssize_t ignored = ::write(childSignal, &c, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+// Whether `pid`, a child of the caller, has ended; it is not reaped.
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// Signals that would end the guard before its work is done: those of a terminal and its
+// hang-up, and a plain request to terminate. Only SIGKILL ends it from outside.
+void ignoreStopRequests() {
+  struct sigaction ign {};
+  ign.sa_handler = SIG_IGN;
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    ::sigaction(sig, &ign, nullptr);
+  }
+}
+
+// The pipe that wakes the guard's wait whenever a child of it changes; false when it cannot
+// be made.
+bool watchChildren(int& readEnd) {
+  int fds[2];
+  if (sys::cloexecPipe(fds) != 0) return false;
+  ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  childSignal = fds[1];
+  struct sigaction on {};
+  on.sa_handler = noteChild;
+  on.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  ::sigaction(SIGCHLD, &on, nullptr);
+  readEnd = fds[0];
+  return true;
+}
+
+// The setup's standard streams and folder come from `setup`; its report, once it runs or
+// failed to, goes to `report`.
+pid_t startSetup(ChildPlan setup, const char* path, char* const* argv, char* const* envp,
+                 int report) {
+  int exec[2];
+  if (sys::cloexecPipe(exec) != 0) failInChild(report, 1);
+  setup.parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) failInChild(report, 1);
+  if (pid == 0) becomeProgram(setup, path, argv, envp, exec[1]);
+  ::close(exec[1]);
+  ::close(setup.terminal);
+  if (setup.inherit >= 0) ::close(setup.inherit);
+  Report r{};
+  ssize_t n;
+  do {
+    n = ::read(exec[0], &r, sizeof r);
+  } while (n < 0 && errno == EINTR);
+  ::close(exec[0]);
+  if (n == static_cast<ssize_t>(sizeof r)) {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    sendReport(report, r);
+    ::_exit(127);
+  }
+  return pid;
+}
+
+void killTree(pid_t setup) {
+  if (hasEnded(setup)) return;  // what it left running stays
+  sys::killDescendants();
+  // The setup is unreaped, so its number still names its group.
+  ::kill(-setup, SIGKILL);
+  ::kill(setup, SIGKILL);
+}
+
+[[noreturn]] void runGuard(ChildPlan setup, const char* path, char* const* argv, char* const* envp,
+                           int control, int report) {
+  defaultSignals();
+  ignoreStopRequests();
+  // Away from the launcher's terminal and process group: what ends those leaves the guard.
+  ::setsid();
+  sys::adoptOrphans();
+  // Its own standard streams go to the null device; what it keeps is lifted above them first.
+  const auto lift = [](int& fd) {
+    if (fd >= 0 && fd < 3) fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  };
+  lift(control);
+  lift(report);
+  lift(setup.inherit);
+  const int terminal = setup.terminal;
+  lift(setup.terminal);
+  for (int* fd : {&setup.in, &setup.out, &setup.err}) {
+    if (*fd == terminal) *fd = setup.terminal;
+  }
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) failInChild(report, 1);
+  for (int target = 0; target < 3; ++target) {
+    if (null != target) ::dup2(null, target);
+  }
+  const int keep[] = {control, report, setup.terminal, setup.inherit};
+  sys::closeAllBut(keep, 4);
+  int childChanged = -1;
+  if (!watchChildren(childChanged)) failInChild(report, 1);
+
+  const pid_t pid = startSetup(setup, path, argv, envp, report);
+  sendReport(report, Report{kRunning, static_cast<int>(pid)});
+  ::close(report);
+
+  bool launcherGone = false;
+  for (;;) {
+    int status = 0;
+    for (pid_t got; (got = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+      // Orphans it adopted are reaped on the way.
+      if (got == pid) ::_exit(static_cast<int>(exitCode(status)));
+    }
+    pollfd fds[2] = {{childChanged, POLLIN, 0}, {launcherGone ? -1 : control, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    char buf[64];
+    if (fds[0].revents != 0) {
+      while (::read(childChanged, buf, sizeof buf) > 0) {
+      }
+    }
+    if (fds[1].revents == 0) continue;
+    const ssize_t n = ::read(control, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) launcherGone = true;
+    killTree(pid);
+  }
+}
+
+// The guard and the setup below it.
+struct Guarded {
+  pid_t guard = 0;
+  pid_t setup = 0;
+  Fd control;  // the launcher's end of the control socket
+};
+
+// Forks the guard, which starts `plan`; returns once the setup runs or has failed to start.
+Result<Guarded> launchGuarded(const Plan& plan) {
+  const Prepared words = prepare(plan);
+  const ChildPlan setup = childPlan(plan);
+  int pair[2];
+  if (sys::controlPair(pair) != 0) return os::sysError("socketpair", "", errno);
+  Fd control(pair[0]);
+  Fd guardEnd(pair[1]);
+  auto pipe = makePipe();
+  if (!pipe) return pipe.error();
+  auto& [readEnd, writeEnd] = *pipe;
+
+  const pid_t guard = ::fork();
+  if (guard < 0) return os::sysError("fork/exec", plan.path, errno);
+  if (guard == 0) {
+    runGuard(setup, plan.path.c_str(), words.args.get(), words.env.get(), guardEnd.get(),
+             writeEnd.get());
+  }
+  guardEnd.reset();
+  writeEnd.reset();
+
+  Report r{};
+  const bool told = readReport(readEnd.get(), r);
+  if (told && r.stage == kRunning) {
+    return Guarded{
+        .guard = guard, .setup = static_cast<pid_t>(r.code), .control = std::move(control)};
+  }
+  reap(guard);
+  if (!told) return Error("fork/exec " + plan.path + ": the setup's guard ended");
+  return startError(plan, r);
+}
+
 }  // namespace
 
 // ---- Proc --------------------------------------------------------------------------------
 
 // What the waiter and Kill share; it outlives the Proc when the waiter is still running.
 struct Child {
-  explicit Child(pid_t p) : pid(p) {}
-  const pid_t pid;
-  // Orders Kill against the waiter: the group is signalled only while the child is unreaped,
-  // so the number still names this child's group.
+  Child(pid_t g, Fd c) : guard(g), control(std::move(c)) {}
+  const pid_t guard;
+  // Its end makes the guard kill the tree, so it stays open as long as the launcher runs.
+  const Fd control;
+  // Orders Kill against the waiter: the guard is asked to kill only while it runs.
   std::mutex mu;
   bool ended = false;  // mu
   bool done = false;   // mu; everything of the child has been released
@@ -282,18 +524,19 @@ struct Proc::Impl {
 
 namespace {
 
-// Waits for the exit without reaping, marks the child ended under its lock, then reaps it and
-// closes `exitSignal` so that a reader blocked on the terminal wakes up.
+// Waits for the guard's exit, which follows the setup's at once, without reaping, marks the
+// child ended under its lock, then reaps it and closes `exitSignal` so that a reader blocked on
+// the terminal wakes up. The guard leaves with the setup's exit code.
 void waitForExit(std::shared_ptr<Child> child, Fd exitSignal) {
   siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT) < 0 &&
+  while (::waitid(P_PID, static_cast<id_t>(child->guard), &info, WEXITED | WNOWAIT) < 0 &&
          errno == EINTR) {
   }
   {
     std::lock_guard<std::mutex> lock(child->mu);
     child->ended = true;
   }
-  std::int64_t code = reap(child->pid);
+  std::int64_t code = reap(child->guard);
   exitSignal.reset();
   {
     std::lock_guard<std::mutex> lock(child->mu);
@@ -362,13 +605,11 @@ void Proc::Kill() {
   Child& c = *impl_->child;
   std::lock_guard<std::mutex> lock(c.mu);
   if (c.ended) return;
-  // The tree first, while the unreaped child still holds its descendants; then its group.
-  sys::killDescendants(c.pid);
-  ::kill(-c.pid, SIGKILL);
+  sys::sendByte(c.control.get(), kKillRequest);
 }
 
 Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& name,
-                                    const std::vector<std::string>& args) {
+                                    const std::vector<std::string>& args, std::intptr_t inherit) {
   auto path = lookPath(name, dir);
   if (!path) return path.error();
   auto term = openTerminal();
@@ -383,18 +624,19 @@ Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& n
   plan.in = plan.out = plan.err = term->slave.get();
   plan.newSession = true;
   plan.terminal = term->slave.get();
-  plan.adopt = true;
-  auto pid = launch(plan);
-  if (!pid) return pid.error();
+  plan.inherit = static_cast<int>(inherit);
+  auto started = launchGuarded(plan);
+  if (!started) return started.error();
   // Only the child holds the terminal now, so the output ends when its last holder closes it.
   term->slave.reset();
 
-  auto child = std::make_shared<Child>(*pid);
+  const pid_t guard = started->guard;
+  auto child = std::make_shared<Child>(guard, std::move(started->control));
   try {
     std::thread(waitForExit, child, std::move(watch->second)).detach();
   } catch (const std::system_error& e) {
-    ::kill(-*pid, SIGKILL);
-    reap(*pid);
+    child.reset();  // the end of the control socket: the guard kills the tree and leaves
+    reap(guard);
     return Error(std::string("start the waiter: ") + e.what());
   }
   auto impl = std::make_unique<Proc::Impl>();
@@ -402,7 +644,7 @@ Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& n
   impl->exitWatch = std::move(watch->first);
   impl->child = std::move(child);
   auto proc = std::make_shared<Proc>(std::move(impl));
-  proc->Pid = *pid;
+  proc->Pid = started->setup;
   return proc;
 }
 

@@ -201,8 +201,10 @@ void Proc::Kill() {
   (void)Command("taskkill", {"/T", "/F", "/PID", std::to_string(c.pid)}).Run();
 }
 
+// `inherit` stays unused: the job's kill-on-close ends the tree with the launcher, and no handle
+// is inherited.
 Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& name,
-                                    const std::vector<std::string>& args) {
+                                    const std::vector<std::string>& args, std::intptr_t) {
   auto path = lookPath(name, dir);
   if (!path) return path.error();
   auto line = os::toWide(detail::commandLine(*path, args));
@@ -253,7 +255,7 @@ Result<std::shared_ptr<Proc>> Start(const std::string& dir, const std::string& n
   const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
   if (!::CreateProcessW(nullptr, line->data(), nullptr, nullptr, FALSE, flags, nullptr,
                         wdir->empty() ? nullptr : wdir->c_str(), &si.StartupInfo, &pi)) {
-    return systemError();
+    return systemError(name);
   }
   os::Handle process(pi.hProcess);
   os::Handle thread(pi.hThread);

@@ -1,19 +1,29 @@
 #pragma once
 // Keeping a child's whole process tree within reach, in the ways each system offers. Linux and
 // macOS each have their own file beside this one.
+//
+// Everything here runs in the setup's guard or in the setup between fork and exec: processes
+// forked from a launcher with threads, where only async-signal-safe calls are allowed. So these
+// are raw system calls on memory of their own, never the heap.
 #include <sys/types.h>
 
 namespace term::sys {
 
-// Called in the forked child before it becomes the setup: where the system can, the child
-// adopts its orphaned descendants (a child subreaper), so that nothing it starts, however
-// it leaves its process group or session, drops out of its tree while it runs. Only a raw
-// system call: it runs between fork and exec.
+// Makes the calling process adopt its orphaned descendants where the system can (a child
+// subreaper), so that nothing below it, however it leaves its process group or session, drops
+// out of its tree while it runs.
 void adoptOrphans();
 
-// Stops every descendant of `root` at once where the system can list them, `root` itself
-// included: all are frozen first, so none can start another meanwhile, then killed. `root`
-// must not have been reaped yet. What the process group alone reaches is the caller's.
-void killDescendants(pid_t root);
+// Makes the calling process end (SIGKILL) when its parent does, where the system can; false
+// when the parent, `parent`, has already gone.
+bool endWithParent(pid_t parent);
+
+// Stops every descendant of the calling process at once where the system can list them: all
+// are frozen first, so none can start another meanwhile, then killed. The caller itself stays.
+void killDescendants();
+
+// Closes every descriptor of the calling process but the `n` in `keep` and the three standard
+// ones.
+void closeAllBut(const int* keep, int n);
 
 }  // namespace term::sys

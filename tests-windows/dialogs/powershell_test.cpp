@@ -15,6 +15,7 @@
 #include "base/paths.h"
 #include "dialogs/dialogs.h"
 #include "os/env.h"
+#include "os/wide_windows.h"
 #include "platform/environment.h"
 #include "platform/win32.h"
 #include "support/child.h"
@@ -30,6 +31,7 @@ struct record {
   std::vector<std::string> args;
   std::string pickTitle;
   std::string targets;
+  std::string icon;
 };
 
 std::string base64(const std::string& bytes) {
@@ -75,6 +77,8 @@ class FakePowershell : public ::testing::Test {
         r.pickTitle = testing_support::unhex(line.substr(11));
       } else if (line.rfind("TARGETS ", 0) == 0) {
         r.targets = testing_support::unhex(line.substr(8));
+      } else if (line.rfind("ICON ", 0) == 0) {
+        r.icon = testing_support::unhex(line.substr(5));
       } else {
         r.args.push_back(testing_support::unhex(line));
       }
@@ -137,10 +141,14 @@ TEST_F(FakePowershell, ShortcutsGetEveryLauncherAndTheOutcomeIsInTheMessageLine)
   EXPECT_EQ(app.msg, "The shortcuts are on your desktop.");
   auto got = runs();
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].args, powershellShortcuts({}, {}).args);
+  EXPECT_EQ(got[0].args, powershellShortcuts({}, "", {}).args);
   EXPECT_EQ(got[0].targets,
             "C:\\Spiele\\grelt-trellic\\Grelt (trellic) 3DS.bat|"
             "C:\\Spiele\\grelt-trellic\\Grelt (trellic).cmd");
+  // The links show the first icon of the program that made them (here the test program).
+  wchar_t self[MAX_PATH];
+  const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  EXPECT_EQ(got[0].icon, os::fromWide(std::wstring_view(self, n)) + ",0");
 
   setEnvironment("FAKE_STATUS", "1");
   app.desktop();

@@ -11,7 +11,7 @@
 //   startup         prints its start-up record's flags and show-window value in hex
 //
 // Copied under the name powershell.exe it stands in for PowerShell: it appends its arguments,
-// PICK_TITLE and TARGETS (hex, one line each, then a line "end") to the file named by
+// PICK_TITLE, TARGETS and ICON (hex, one line each, then a line "end") to the file named by
 // FAKE_LOG, prints the file named by FAKE_REPLY and exits with FAKE_STATUS (0 when unset).
 #include <windows.h>
 
@@ -132,6 +132,7 @@ int fakePowershell(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) f << hex(os::fromWide(argv[i])) << '\n';
     f << "PICK_TITLE " << envHex(L"PICK_TITLE") << '\n';
     f << "TARGETS " << envHex(L"TARGETS") << '\n';
+    f << "ICON " << envHex(L"ICON") << '\n';
     f << "end\n";
   }
   if (const wchar_t* reply = ::_wgetenv(L"FAKE_REPLY")) {

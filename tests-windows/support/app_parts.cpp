@@ -9,6 +9,7 @@ namespace trellic {
 
 struct fontSrc {};
 struct face {};
+class fontFallback {};
 
 App::App() = default;
 App::~App() = default;

@@ -450,6 +450,11 @@ TEST_F(PickerOnHost, FailuresStayOnThePickerWithTheReason) {
   host.manifestAt("o/badmanifest", "v1", R"({"title": 5})");
   host.releases("o/badtag", releaseList("v1~1"));
   host.manifestAt("o/badtag", "v1~1", manifestText("T", "o/badtag", "#123456"));
+  const std::string longTag(101, 'v'), turnedTag = "v1\u202e";
+  host.releases("o/longtag", releaseList(longTag));
+  host.manifestAt("o/longtag", longTag, manifestText("T", "o/longtag", "#123456"));
+  host.releases("o/turnedtag", releaseList(turnedTag));
+  host.manifestAt("o/turnedtag", turnedTag, manifestText("T", "o/turnedtag", "#123456"));
   host.releases("o/badname", releaseList("v1"));
   host.manifestAt("o/badname", "v1", manifestText("T", "o/..", "#123456"));
   struct {
@@ -463,6 +468,8 @@ TEST_F(PickerOnHost, FailuresStayOnThePickerWithTheReason) {
        "Couldn't get T: " + host.raw() + "/o/nomanifest/v1/launcher/launcher.json: "},
       {"o/badmanifest", "Couldn't get T: cannot read number into \"title\""},
       {"o/badtag", "Couldn't get T: the release tag \"v1~1\" of o/badtag is not a plain name"},
+      {"o/longtag", "Couldn't get T: the release tag of o/longtag is not a plain name"},
+      {"o/turnedtag", "Couldn't get T: the release tag of o/turnedtag is not a plain name"},
       {"o/badname", "Couldn't get T: launcher.json: repo \"o/..\" has no usable folder name"},
   };
   const std::string before = commit;

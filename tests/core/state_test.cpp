@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "app/app.h"
 #include "base/paths.h"
+#include "base/utf8.h"
 #include "platform/folders.h"
 #include "support/sandbox.h"
 
@@ -64,6 +68,46 @@ TEST(StateFile, RoundTripsEveryField) {
   EXPECT_EQ(back.Game, st.Game);
   EXPECT_EQ(back.Built, st.Built);
   EXPECT_EQ(back.Picked, st.Picked);
+}
+
+// A folder's name holds whatever bytes it was made with: names that are not UTF-8 come back
+// byte for byte, while UTF-8 is written as it always was.
+TEST(StateFile, NamesThatAreNotUtf8ComeBackWhole) {
+  using namespace std::string_literals;
+  const std::string names[] = {
+      "/home/caf\xe9/trellic",               // Latin-1
+      "\xff\xfe\x80",                        // no UTF-8 at all
+      "/a/\xed\xa0\x80/b",                   // an encoded surrogate
+      "cut short \xc3",                      // a sequence broken off
+      "nul \0e9 and \0"s,                    // a NUL that looks like an escaped byte
+      "typed \\udce9 and \\u0000e9",         // the escapes' text itself
+      "\xef\xbf\xbd \xf0\x9f\x98\x80 \xe9",  // U+FFFD and a character beyond the BMP, then E9
+  };
+  for (const std::string& name : names) {
+    state st;
+    st.Root = name;
+    st.Game = name + "/game";
+    st.Built = name;
+    st.Picked = std::vector<std::string>{name, "pc"};
+    const std::string text = encodeState(st);
+    for (size_t i = 0, n = 0; i < text.size(); i += n) {
+      const char32_t c = decodeRune(std::string_view(text).substr(i), n);
+      ASSERT_FALSE(c == kInvalidRune && n == 1) << "the file is UTF-8: " << text;
+    }
+    state back;
+    ASSERT_TRUE(decodeState(text, back)) << text;
+    EXPECT_EQ(back.Root, st.Root) << text;
+    EXPECT_EQ(back.Game, st.Game) << text;
+    EXPECT_EQ(back.Built, st.Built) << text;
+    EXPECT_EQ(back.Picked, st.Picked) << text;
+  }
+  state st;
+  st.Root = "/home/caf\xe9/trellic";
+  st.Game = "/home/caf\xc3\xa9/Grelt";
+  EXPECT_NE(encodeState(st).find("\"root\": \"/home/caf\\udce9/trellic\",\n  \"game\": "
+                                 "\"/home/caf\xc3\xa9/Grelt\","),
+            std::string::npos)
+      << encodeState(st);
 }
 
 TEST(StateFile, DamagedFilesKeepDefaults) {
@@ -136,6 +180,50 @@ TEST(Load, SettlesTheGameFolder) {
   app.load(sampleManifest());
   EXPECT_EQ(app.st.Game, "");
   EXPECT_EQ(app.found, "");
+}
+
+// A home folder (so the default root) and a game folder named in another encoding: the next
+// start finds both where they are, and with them the build.
+TEST(Load, FoldersWhoseNamesAreNotUtf8AreFoundAgain) {
+  const std::string realHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const auto home = freshDir("home") / "caf\xe9";
+  const auto game = freshDir("games") / "Gr\xe9lt";
+  std::filesystem::create_directories(home);
+  writeFile(game / "GAME.EXE", "");
+  testing_support::setEnv("HOME", home.c_str());
+  std::filesystem::remove(configFile("demo"));
+  App first;
+  first.load(sampleManifest());
+  first.st.Game = game.string();
+  first.save();
+  writeFile(home / "trellic" / "demo" / "Demo (trellic).sh", "");
+
+  App next;
+  next.load(sampleManifest());
+  testing_support::setEnv("HOME", realHome.c_str());
+  EXPECT_EQ(next.st.Root, (home / "trellic").string());
+  EXPECT_EQ(next.st.Game, game.string());
+  EXPECT_EQ(next.found, "The folder you chose before");
+  EXPECT_EQ(next.scr, scrDone);
+}
+
+// A manifest from the network may carry notes of any length: no more is kept than the screens
+// can show, and a note of ordinary length is kept whole.
+TEST(Load, KeepsOfANoteWhatTheScreensCanShow) {
+  manifest m = sampleManifest();
+  const std::string ordinary = "You need your own copy of the game. The build takes a minute.";
+  std::string huge;
+  while (huge.size() < 2'000'000) huge += "word \u00e9t\u00e9 ";
+  m.Note = {{"default", huge}, {"windows", ordinary}};
+  m.Choices = {{"pc", "This computer", huge}, {"3ds", "Nintendo 3DS", ordinary}};
+  App app;
+  app.load(m);
+  EXPECT_EQ(app.m.Note["windows"], ordinary);
+  EXPECT_EQ(app.m.Choices[1].Note, ordinary);
+  for (const std::string* kept : {&app.m.Note["default"], &app.m.Choices[0].Note}) {
+    EXPECT_EQ(toRunes(*kept).size(), 4096u);
+    EXPECT_TRUE(huge.starts_with(*kept));
+  }
 }
 
 TEST(Load, ABuildFolderWithLaunchersOpensTheDoneScreen) {

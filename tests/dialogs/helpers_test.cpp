@@ -104,7 +104,7 @@ TEST(Environment, AnAppendedVariableComesLast) {
 }
 
 TEST(Commands, TheWindowsDialogAndShortcutScriptsGetTheirVariablesLast) {
-  const std::vector<std::string> env{"TARGETS=stale", "PICK_TITLE=stale", "A=1"};
+  const std::vector<std::string> env{"TARGETS=stale", "PICK_TITLE=stale", "ICON=stale", "A=1"};
   term::Cmd pick = powershellPicker("Where to build it", env);
   EXPECT_EQ(pick.name, "powershell");
   ASSERT_EQ(pick.args.size(), 4u);
@@ -115,13 +115,17 @@ TEST(Commands, TheWindowsDialogAndShortcutScriptsGetTheirVariablesLast) {
   EXPECT_EQ(pick.env->back(), "PICK_TITLE=Where to build it");
   EXPECT_EQ(pick.env->size(), env.size() + 1);
 
-  term::Cmd links =
-      powershellShortcuts({"C:\\b\\Grelt (trellic).cmd", "C:\\b\\Grelt 3DS.bat"}, env);
+  term::Cmd links = powershellShortcuts({"C:\\b\\Grelt (trellic).cmd", "C:\\b\\Grelt 3DS.bat"},
+                                        "C:\\Program Files\\trellic-launcher.exe,0", env);
   EXPECT_EQ(links.name, "powershell");
   ASSERT_EQ(links.args.size(), 3u);
   EXPECT_EQ(links.args[1], "-Command");
+  // Each link shows the icon named in ICON, from the program's first icon resource.
+  EXPECT_NE(links.args[2].find("$s.IconLocation = $env:ICON"), std::string::npos);
   ASSERT_TRUE(links.env);
-  EXPECT_EQ(links.env->back(), "TARGETS=C:\\b\\Grelt (trellic).cmd|C:\\b\\Grelt 3DS.bat");
+  ASSERT_EQ(links.env->size(), env.size() + 2);
+  EXPECT_EQ(links.env->end()[-2], "TARGETS=C:\\b\\Grelt (trellic).cmd|C:\\b\\Grelt 3DS.bat");
+  EXPECT_EQ(links.env->back(), "ICON=C:\\Program Files\\trellic-launcher.exe,0");
 }
 
 TEST(Commands, DialogTitlesStayOneWordEach) {

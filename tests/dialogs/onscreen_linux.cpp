@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dialogs/dialogs.h"
 #include "support/sandbox.h"
@@ -115,6 +116,51 @@ TEST(FolderDialog, AWindowLargerThanTheScreenIsBroughtOntoIt) {
   EXPECT_TRUE(fits) << last->width << "x" << last->height << "+" << last->x << "+" << last->y
                     << " on " << sw << "x" << sh;
   EXPECT_EQ(chosen, "") << "a dialog that ends without an answer chooses nothing";
+}
+
+// A plain window named `title` (nothing when empty), shown at (0, 0).
+Window showWindow(Display* d, const std::string& title) {
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 300, 200, 0, 0, 0);
+  if (!title.empty()) {
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False),
+                    XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+  }
+  XMapWindow(d, w);
+  XSync(d, False);
+  return w;
+}
+
+// The children of the root from the bottom of the stack to its top.
+std::vector<Window> stack(Display* d) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  std::vector<Window> out;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+    out.assign(children, children + n);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+TEST(FolderDialog, ADialogBehindAnotherWindowIsBroughtToTheFront) {
+  testing_support::xServer x;
+  if (x.display().empty()) GTEST_SKIP() << "no Xvfb";
+  std::unique_ptr<Display, displayClose> d(XOpenDisplay(x.display().c_str()));
+  ASSERT_TRUE(d);
+  const std::string title = "The folder Grelt is installed in";
+  const Window dialog = showWindow(d.get(), title);
+  const Window other = showWindow(d.get(), "");
+  ASSERT_EQ(stack(d.get()).back(), other);
+
+  testing_support::setEnv("DISPLAY", x.display().c_str());
+  EXPECT_FALSE(trellic::raiseDialog("Where to build it"));
+  EXPECT_TRUE(trellic::raiseDialog(title));
+  EXPECT_EQ(stack(d.get()).back(), dialog);
+  // Without a display there is nothing to raise.
+  testing_support::setEnv("DISPLAY", nullptr);
+  EXPECT_FALSE(trellic::raiseDialog(title));
 }
 
 }  // namespace

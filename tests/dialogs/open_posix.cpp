@@ -48,6 +48,35 @@ TEST(Open, ShellOpenReportsAMissingOrRefusingOpener) {
   EXPECT_EQ(desk.pwd("xdg-open"), dir.string());
 }
 
+TEST(Open, XdgOpensDocumentedExitCodesAreToldInWords) {
+  fakes::Desktop desk;
+  desk.add("xdg-open");
+  const fs::path folder = freshDir("build");
+  writeFile(folder / "grelt.log", "");
+  writeFile(folder / "README", "");
+  struct row {
+    int status;
+    std::string target;
+    std::string said;
+  };
+  const row rows[] = {
+      {1, folder.string(), "xdg-open did not understand its command line"},
+      {2, (folder / "gone").string(), "it does not exist"},
+      {3, folder.string(), "no program is set to open folders"},
+      {3, (folder / "grelt.log").string(), "no program is set to open .log files"},
+      {3, (folder / "README").string(), "no program is set to open this file"},
+      {3, "https://example.org/releases", "no program is set to open web pages"},
+      {4, folder.string(), "the program set to open it failed"},
+      {5, folder.string(), "xdg-open: exit status 5"},
+  };
+  for (const row& r : rows) {
+    desk.status("xdg-open", r.status);
+    auto opened = shellOpen(r.target, "");
+    ASSERT_FALSE(opened) << r.said;
+    EXPECT_EQ(opened.error().text(), r.said);
+  }
+}
+
 TEST(Open, DoesNotWaitForAnOpenerThatStaysWithTheOpenedProgram) {
   fakes::Desktop desk;
   fs::path pidFile = desk.dir / "pid";
@@ -78,7 +107,8 @@ TEST_F(Play, StartsTheLauncherInItsFolderEveryTime) {
   const std::string once = folder.string() + "\n";
   EXPECT_TRUE(fakes::eventually([&] { return readFile(folder / "ran.txt") == once + once; }))
       << readFile(folder / "ran.txt");
-  EXPECT_EQ(app.msg, "");
+  EXPECT_EQ(app.msg, "Started Grelt.");
+  EXPECT_EQ(app.msgGood, app.msg);
 }
 
 TEST_F(Play, AFolderThatIsGoneIsReportedInTheMessageLine) {

@@ -118,6 +118,12 @@ cat "$here/zenity.reply"
   ASSERT_TRUE(fakes::eventually([&] { return !starts().empty(); }));
   app.chooseGame();
   app.chooseRoot();
+  // Each further click tries to bring the open dialog forward; a stand-in dialog shows no
+  // window to raise, so the user hears that one is open.
+  ASSERT_TRUE(fakes::waitQueued(app, 2));
+  fakes::runQueued(app);
+  EXPECT_EQ(app.msg, dialogAlreadyOpen);
+  app.msg.clear();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(starts(), "started\n");
 

@@ -1,12 +1,14 @@
 // Source downloads against a real server on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ using namespace std::chrono_literals;
 using testing_support::freshDir;
 using testing_support::HttpServer;
 using testing_support::readFile;
+using testing_support::sandboxRoot;
 using testing_support::setEnv;
 using testing_support::zipBytes;
 using testing_support::zipItem;
@@ -31,7 +34,7 @@ const char* archivePath = "/owner/name/archive/main.zip";
 
 std::vector<fs::path> tempArchives() {
   std::vector<fs::path> found;
-  for (const auto& e : fs::directory_iterator(testing_support::sandboxRoot() / "tmp")) {
+  for (const auto& e : fs::directory_iterator(sandboxRoot() / "tmp")) {
     std::string n = e.path().filename().string();
     if (n.starts_with("trellic-") && n.ends_with(".zip")) found.push_back(e.path());
   }
@@ -192,6 +195,65 @@ TEST_F(Fetch, ABodyThatIsNoArchiveFailsTheUnpack) {
   EXPECT_FALSE(fs::exists(dest));
 }
 
+// The gzip form of `data`, as a server sends a body it compressed for the transfer.
+std::string gzipped(const std::string& data) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
+  return out;
+}
+
+// A zip is compressed already, so the archive is asked for as it is; a server that compresses
+// it all the same is still understood, but what it inflates to may not take more than the room
+// the temporary folder has.
+TEST_F(Fetch, AsksForTheArchiveUncompressedAndBoundsABodyInflatedAllTheSame) {
+  const std::string bomb = gzipped(std::string(8'000'000, '\0'));
+  ASSERT_LT(bomb.size(), 100'000u);
+  struct {
+    const char* what;
+    std::string body;
+  } cases[] = {{"an archive", gzipped(archive)}, {"eight megabytes of zeros", bomb}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mutex mu;
+    std::string asked;
+    srv.handle(archivePath, [&](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mu);
+      asked = req.get_header_value("Accept-Encoding");
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content(c.body, "application/zip");
+    });
+    trellic::fetchWatch watch;
+    watch.room = [](const std::string&) -> trellic::Result<std::uint64_t> { return 1'000'000; };
+    trellic::fetchStatus st = trellic::fetch({}, "owner/name", "main", dest.string(), watch);
+    {
+      std::lock_guard lock(mu);
+      EXPECT_EQ(asked, "identity");
+    }
+    if (c.body != bomb) {
+      ASSERT_TRUE(st) << st.error().text();
+      expectUnpacked();
+      continue;
+    }
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().text(),
+              "downloading owner/name: the archive does not fit in the 1.0 MB free in the "
+              "temporary folder " +
+                  (sandboxRoot() / "tmp").string());
+    EXPECT_TRUE(st.local()) << "a full temporary folder is no matter of the connection";
+  }
+}
+
 // Bytes that deflate cannot shrink, so the archive is as large as its contents.
 std::string noise(size_t n) {
   std::string s(n, '\0');
@@ -348,6 +410,48 @@ TEST_F(Fetch, AServerThatNeverAnswersEndsAfterTheStallLimitToo) {
   EXPECT_EQ(st.error().text(), "GET " + srv.url(archivePath) + ": the server sent no data for 1s");
 }
 
+// A server that sends the head of its reply and then one byte every `every`, for as long as
+// the client listens.
+void serveATrickle(HttpServer& srv, const std::string& body, std::chrono::milliseconds every) {
+  srv.handle(archivePath, [&srv, &body, every](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider(
+        "application/zip", [&srv, &body, every](size_t offset, httplib::DataSink& sink) {
+          return srv.pause(every) && sink.write(body.data() + offset % body.size(), 1);
+        });
+  });
+}
+
+// A byte now and then is no progress: the stall is judged by what a whole span brings, and
+// the figures tell how long the download has been crawling while each byte resets the silence.
+TEST_F(Fetch, ATrickleEndsTheDownloadAfterTheStallLimit) {
+  serveATrickle(srv, archive, 100ms);
+  Told told;
+  std::stop_source stop;
+  auto done = std::async(std::launch::async, [&] {
+    return trellic::fetch(stop.get_token(), "owner/name", "main", dest.string(), told.watch(2s));
+  });
+  const bool ended = done.wait_for(30s) == std::future_status::ready;
+  stop.request_stop();
+  auto st = done.get();
+  ASSERT_TRUE(ended) << "the trickle held the download open";
+  ASSERT_FALSE(st);
+  // About 20 bytes in 2 seconds, against the 64 that 2 seconds must bring.
+  const std::string head =
+      "downloading owner/name: the server sent no data for 2s beyond a trickle of ";
+  EXPECT_TRUE(st.error().text().starts_with(head) && st.error().text().ends_with(" bytes"))
+      << st.error().text();
+  EXPECT_FALSE(st.local());
+  EXPECT_FALSE(fs::exists(dest));
+
+  std::lock_guard lock(told.mu);
+  bool crawling = false;
+  for (const auto& p : told.transfer) {
+    EXPECT_LT(p.quiet, 1s);
+    crawling = crawling || p.slow >= 1s;
+  }
+  EXPECT_TRUE(crawling) << "the figures never told that the download was crawling";
+}
+
 TEST_F(Fetch, ACancelEndsAStalledDownload) {
   serveHalfThenNothing(srv, archive);
   Told told;
@@ -367,6 +471,50 @@ TEST_F(Fetch, ACancelEndsAStalledDownload) {
   auto st = done.get();
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().text(), "downloading owner/name: cancelled");
+}
+
+// The code host names the commit of an archive in its comment; a mirror that serves another
+// revision than the one asked for is caught before anything is written.
+TEST_F(Fetch, AnArchiveOfAnotherCommitIsRefused) {
+  const std::string asked = "0123456789abcdef0123456789abcdef01234567";
+  const std::string other = "fedcba9876543210fedcba9876543210fedcba98";
+  struct {
+    const char* what;
+    std::string ref, comment;
+    std::string error;  // empty: unpacked
+  } cases[] = {
+      {"the commit asked for", asked, asked, ""},
+      {"the commit asked for, in capitals", "0123456789ABCDEF0123456789ABCDEF01234567", asked, ""},
+      {"no comment", asked, "", ""},
+      {"a branch, whatever the comment", "main", other, ""},
+      {"another commit", asked, other, "the archive is of revision " + other + ", not " + asked},
+      {"a comment of another kind", asked, "made by\na mirror",
+       "the archive is of revision made by?a mirror, not " + asked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dest);
+    const std::string body = zipBytes(
+        {
+            zipItem::dir("name-main/"),
+            zipItem::file("name-main/setup.sh", "#!/bin/sh\necho hi\n", 0755),
+            zipItem::file("name-main/src/game.c", "int main(void) { return 0; }\n"),
+        },
+        c.comment);
+    srv.handle("/owner/name/archive/" + c.ref + ".zip",
+               [body](const httplib::Request&, httplib::Response& res) {
+                 res.set_content(body, "application/zip");
+               });
+    trellic::fetchStatus st = trellic::fetch({}, "owner/name", c.ref, dest.string());
+    if (c.error.empty()) {
+      ASSERT_TRUE(st) << st.error().text();
+      expectUnpacked();
+      continue;
+    }
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().text(), c.error);
+    EXPECT_FALSE(fs::exists(dest)) << "nothing of it is written";
+  }
 }
 
 // An archive that holds a version-control folder must not turn the folder into a working copy,

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "fetch/fetch.h"
@@ -128,6 +129,64 @@ TEST_F(CodeHost, LatestAnnouncesOnlyReleasesWithAWebPage) {
     serveList(200,
               R"([{"tag_name":"v0.2.0","html_url":")" + std::string(url) + R"(","draft":false}])");
     EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), releaseLink{}) << url;
+  }
+}
+
+// The header band shows the tag as it is and keeps the page's address for the whole run: a tag
+// too long to show, or one that would garble the line it stands in, is not announced, nor is
+// an address far beyond any page's.
+TEST_F(CodeHost, LatestAnnouncesOnlyWhatTheHeaderCanShow) {
+  const std::string page = "https://host/r/v0.2.0";
+  const std::string longest = "v" + std::string(trellic::maxTagRunes - 1, '1');
+  std::string accented = "v";
+  for (size_t i = 1; i < trellic::maxTagRunes; ++i) accented += "\u00e9";
+  struct {
+    const char* what;
+    std::string tag, url;
+  } shown[] = {
+      {"a plain tag", "v0.2.0", page},
+      {"100 characters", longest, page},
+      {"100 characters of two bytes", accented, page},
+      {"an address of 2000 bytes", "v0.2.0", "https://host/" + std::string(1987, 'p')},
+  };
+  for (const auto& c : shown) {
+    serveList(200,
+              nlohmann::json::array({{{"tag_name", c.tag}, {"html_url", c.url}, {"draft", false}}})
+                  .dump());
+    EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), (releaseLink{c.tag, c.url})) << c.what;
+  }
+  struct {
+    const char* what;
+    std::string tag, url;
+  } hidden[] = {
+      {"101 characters", longest + "1", page},
+      {"3.5 megabytes", "v" + std::string(3'500'000, '1'), page},
+      {"an address of 2001 bytes", "v0.2.0", "https://host/" + std::string(1988, 'p')},
+      {"a line feed", "v0.2.0\nv0.3.0", page},
+      {"a carriage return", "v0.2.0\r", page},
+      {"an escape sequence", "\x1b[2Jv0.2.0", page},
+      {"a tab", "v0.2\t0", page},
+      {"DEL", "v0.2.0\x7f", page},
+      {"a C1 control", "v0.2.0\u009b", page},
+      {"a line separator", "v0.2.0\u2028", page},
+      {"a right-to-left override", "\u202ev0.2.0", page},
+      {"a left-to-right embedding", "\u202av0.2.0", page},
+      {"a right-to-left embedding", "\u202bv0.2.0", page},
+      {"a pop of the direction", "v0.2.0\u202c", page},
+      {"a left-to-right override", "\u202dv0.2.0", page},
+      {"a left-to-right isolate", "\u2066v0.2.0", page},
+      {"a right-to-left isolate", "\u2067v0.2.0", page},
+      {"a first-strong isolate", "\u2068v0.2.0", page},
+      {"a pop of the isolate", "v0.2.0\u2069", page},
+      {"a left-to-right mark", "v0.2.0\u200e", page},
+      {"a right-to-left mark", "v0.2.0\u200f", page},
+      {"an Arabic letter mark", "v0.2.0\u061c", page},
+  };
+  for (const auto& c : hidden) {
+    serveList(200,
+              nlohmann::json::array({{{"tag_name", c.tag}, {"html_url", c.url}, {"draft", false}}})
+                  .dump());
+    EXPECT_EQ(trellic::latest("owner/name", "v0.1.0"), releaseLink{}) << c.what;
   }
 }
 

@@ -144,21 +144,110 @@ TEST(Close, EndsTheLoopAndRunsNothingElse) {
   }
 }
 
-TEST(Close, KillsARunningSetupBeforeTheLoopEnds) {
-  frameLoop f;
+// A setup that runs until it is killed, handed to the record as a build's would be.
+std::shared_ptr<term::Proc> runningSetup(App& app) {
   auto p = term::Start(testing_support::freshDir("setup").string(), "sleep", {"60"});
-  ASSERT_TRUE(p.ok()) << p.error().text();
+  EXPECT_TRUE(p.ok()) << p.error().text();
+  if (!p.ok()) return nullptr;
+  trellic::mutexLock lock(app.mu);
+  app.proc = *p;
+  app.running = true;
+  return *p;
+}
+
+std::int64_t waitKilled(term::Proc& p) {
+  char buf[256];
+  while (p.Read(buf, sizeof buf).ok()) {
+  }
+  return p.Wait();
+}
+
+TEST(Close, DuringABuildTheWindowsCloseAsksFirstAndASecondCloseStopsIt) {
+  frameLoop f;
+  auto p = runningSetup(f.app);
+  ASSERT_TRUE(p);
+  f.app.scr = scrWork;
+  f.app.in.closeRequested = true;
+  EXPECT_EQ(f.tick(), loop::running);
+  EXPECT_EQ(f.app.msg, "A build is running. Close again to stop it.");
+  f.app.in.closeRequested = false;
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(f.tick(), loop::running);
   {
     trellic::mutexLock lock(f.app.mu);
-    f.app.proc = *p;
-    f.app.running = true;
+    EXPECT_FALSE(f.app.cancelled);
   }
+  // The second close within a few seconds ends the build and the program.
   f.app.in.closeRequested = true;
   EXPECT_EQ(f.tick(), loop::terminate);
-  char buf[256];
-  while ((*p)->Read(buf, sizeof buf).ok()) {
+  EXPECT_EQ(waitKilled(*p), 128 + SIGKILL);
+}
+
+TEST(Close, AFirstCloseLongAgoAsksAgainAndItsWordsGo) {
+  frameLoop f;
+  auto p = runningSetup(f.app);
+  ASSERT_TRUE(p);
+  f.app.scr = scrWork;
+  f.app.in.closeRequested = true;
+  EXPECT_EQ(f.tick(), loop::running);
+  f.app.in.closeRequested = false;
+  for (std::int64_t i = 0; i < closeAgainTicks; ++i) f.tick();
+  EXPECT_EQ(f.app.msg, "");
+  f.app.in.closeRequested = true;
+  EXPECT_EQ(f.tick(), loop::running);
+  EXPECT_EQ(f.app.msg, "A build is running. Close again to stop it.");
+  p->Kill();
+}
+
+TEST(Close, ATerminateSignalOrNoBuildEndsAtOnce) {
+  for (bool signal : {false, true}) {
+    frameLoop f;
+    std::shared_ptr<term::Proc> p;
+    if (signal) {
+      p = runningSetup(f.app);
+      ASSERT_TRUE(p);
+      f.app.in.quit = true;
+    } else {
+      f.app.in.closeRequested = true;
+    }
+    EXPECT_EQ(f.tick(), loop::terminate) << signal;
+    if (p) {
+      EXPECT_EQ(waitKilled(*p), 128 + SIGKILL);
+    }
   }
-  EXPECT_EQ((*p)->Wait(), 128 + SIGKILL);
+}
+
+TEST(Title, ABuildShowsItsProgressBeforeTheTitleUntilItEnds) {
+  const std::string title = "Grelt \u2014 trellic installer v0.1.0";
+  struct row {
+    buildProgress p;
+    std::string shown;
+  };
+  const row rows[] = {
+      {{}, title},
+      {{.running = true, .step = 0, .steps = 0, .stepText = "Getting the trellic's source"},
+       "Getting the trellic's source \u00B7 " + title},
+      {{.running = true, .step = 1, .steps = 11, .stepText = "x"}, "0% \u00B7 " + title},
+      {{.running = true, .step = 5, .steps = 11, .stepText = "x"}, "36% \u00B7 " + title},
+      {{.running = true, .step = 12, .steps = 11, .stepText = "x"}, "100% \u00B7 " + title},
+  };
+  for (const row& r : rows) EXPECT_EQ(titleWith(title, r.p), r.shown);
+
+  // The record's own progress: none once the build is cancelled or over.
+  App app;
+  EXPECT_EQ(app.progress(), buildProgress{});
+  {
+    trellic::mutexLock lock(app.mu);
+    app.running = true;
+    app.step = 4;
+    app.steps = 8;
+    app.stepText = "Compiling";
+  }
+  EXPECT_EQ(titleWith(title, app.progress()), "37% \u00B7 " + title);
+  {
+    trellic::mutexLock lock(app.mu);
+    app.cancelled = true;
+  }
+  EXPECT_EQ(titleWith(title, app.progress()), title);
 }
 
 TEST(Update, CountsFramesAndScrollsOnlyThePicker) {
@@ -260,6 +349,36 @@ TEST(Header, DownloadButtonWhenANewReleaseIsKnown) {
   EXPECT_EQ((std::vector<double>{b->y, b->h}), (std::vector<double>{50, 30}));
   EXPECT_FALSE(b->primary);
   EXPECT_TRUE(b->on);
+  EXPECT_EQ(f.app.nextHits.size(), 1u);
+}
+
+// The longest tag the release check announces, in wide letters: the button stays clear of the
+// subtitle beside it and the tag is cut to it, the words after it kept.
+TEST(Header, ALongTagIsCutToTheButtonBesideTheSubtitle) {
+  frameLoop f;
+  f.app.scr = static_cast<screen>(42);
+  const drawList& ops = f.app.cmds;
+  {
+    trellic::mutexLock lock(f.app.mu);
+    f.app.newTag = std::string(100, 'W');
+    f.app.newURL = "https://example.invalid/releases/w";
+  }
+  f.app.Draw(f.surface);
+  const drawCmd& sub = ops[3];
+  ASSERT_EQ(sub.y, 58);
+  const drawCmd* b = nullptr;
+  for (const drawCmd& op : ops) {
+    if (op.k == drawCmd::Button && op.y == 50) b = &op;
+  }
+  ASSERT_NE(b, nullptr);
+  EXPECT_DOUBLE_EQ(b->x + b->w, 864);
+  EXPECT_GE(b->x, sub.x + f.app.width(sub.s, 15, 0) + 16) << "the button covers the subtitle";
+  EXPECT_TRUE(b->s.starts_with("WWW") && b->s.ends_with("W is out: download")) << b->s;
+  EXPECT_NE(b->s.find("\u2026"), std::string::npos) << b->s;
+  const drawCmd* label = findText(ops, b->s);
+  ASSERT_NE(label, nullptr);
+  EXPECT_GE(label->x, b->x);
+  EXPECT_LE(label->x + f.app.width(label->s, 15, 0), b->x + b->w);
   EXPECT_EQ(f.app.nextHits.size(), 1u);
 }
 

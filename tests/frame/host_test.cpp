@@ -17,6 +17,7 @@
 #include "host/attention.h"
 #include "host/input.h"
 #include "host/scale.h"
+#include "host/taskbar.h"
 #include "support/sandbox.h"
 #include "x11_probe.h"
 
@@ -124,10 +125,12 @@ TEST(Input, PointerFollowsMotionAndLeavesWithTheWindow) {
   EXPECT_LT(in.py, -1000);
 }
 
-TEST(Input, QuitAndWindowCloseAreCloseRequests) {
+TEST(Input, TheWindowsCloseIsACloseRequestForItsTickAndAQuitIsTheSystems) {
   for (bool viaWindow : {false, true}) {
     inputCollector c;
-    EXPECT_FALSE(c.take().closeRequested);
+    input in = c.take();
+    EXPECT_FALSE(in.closeRequested);
+    EXPECT_FALSE(in.quit);
     SDL_Event e{};
     if (viaWindow) {
       e.type = SDL_WINDOWEVENT;
@@ -136,8 +139,32 @@ TEST(Input, QuitAndWindowCloseAreCloseRequests) {
       e.type = SDL_QUIT;
     }
     c.event(e);
-    EXPECT_TRUE(c.take().closeRequested);
+    in = c.take();
+    EXPECT_EQ(in.closeRequested, viaWindow);
+    EXPECT_EQ(in.quit, !viaWindow);
+    // A close is asked once; a second one is a second click on the close button.
+    EXPECT_FALSE(c.take().closeRequested);
   }
+}
+
+TEST(Input, APressRemembersHowManyKeysCameBeforeIt) {
+  inputCollector c;
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_ESCAPE;
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.button = SDL_BUTTON_LEFT;
+  c.event(key);
+  c.event(press);
+  c.event(key);
+  c.event(press);  // a second press waits; the first one's place stands
+  input in = c.take();
+  EXPECT_TRUE(in.pressed);
+  EXPECT_EQ(in.keys.size(), 2u);
+  EXPECT_EQ(in.keysBeforePress, 1u);
+  c.event(press);
+  EXPECT_EQ(c.take().keysBeforePress, 0u);
 }
 
 SDL_Event keyDown(SDL_Keycode k, Uint16 mod = KMOD_NONE, bool repeat = false) {
@@ -300,9 +327,12 @@ TEST(Window, NoDisplayIsAClearFatalError) {
       {"SDL_VIDEODRIVER", nullptr}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}});
   ASSERT_TRUE(run.started);
   EXPECT_EQ(run.exitStatus(), 1);
-  EXPECT_NE(testing_support::readFile(run.errPath).find("no display to open the window on"),
-            std::string::npos)
-      << testing_support::readFile(run.errPath);
+  const std::string said = testing_support::readFile(run.errPath);
+  EXPECT_NE(said.find("no display to open the window on"), std::string::npos) << said;
+  // It says what a user can do, and not how to start a window nobody would see.
+  EXPECT_NE(said.find("Start the launcher from your desktop session"), std::string::npos) << said;
+  EXPECT_NE(said.find("-shots"), std::string::npos) << said;
+  EXPECT_EQ(said.find("SDL_VIDEODRIVER"), std::string::npos) << said;
 }
 
 // An X server of its own for one test: Xvfb on a display number it picks itself.
@@ -419,6 +449,86 @@ TEST(Window, AnUnseenEndAsksTheWindowManagerForAttentionOnce) {
   // Nothing asked, nothing shown; asked, the hint is on and the request used up; asked no more
   // after that, it stays off.
   EXPECT_EQ(steps, "before=0 asked=1 once=1 again=0");
+}
+
+// The window's side of the close test: the events one tick collects after a window manager's
+// close and after a terminate signal, as "close=1 quit=0 | close=0 quit=1", or "error: ...".
+std::string closeSteps(const std::string& display) {
+  testing_support::setEnv("DISPLAY", display.c_str());
+  testing_support::setEnv("SDL_VIDEODRIVER", "x11");
+  closeIsNotQuit();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("error: ") + SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("t", 0, 0, 200, 100, SDL_WINDOW_SHOWN);
+  if (!window) return std::string("error: ") + SDL_GetError();
+  const unsigned long xw = testing_support::x11Window(window);
+  if (xw == 0) return "error: no X window";
+  auto collect = [&](auto ready) {
+    inputCollector c;
+    input in;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ready(in) && std::chrono::steady_clock::now() < deadline) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) c.event(e);
+      const input tick = c.take();
+      in.closeRequested = in.closeRequested || tick.closeRequested;
+      in.quit = in.quit || tick.quit;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // A little longer, for a quit that would follow the close.
+    for (int i = 0; i < 20; ++i) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) c.event(e);
+      in.quit = in.quit || c.take().quit;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::string("close=") + (in.closeRequested ? "1" : "0") +
+           " quit=" + (in.quit ? "1" : "0");
+  };
+  if (!testing_support::askToClose(display, xw)) return "error: no display";
+  std::string steps = collect([](const input& in) { return in.closeRequested; });
+  ::kill(::getpid(), SIGTERM);
+  steps += " | " + collect([](const input& in) { return in.quit; });
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return steps;
+}
+
+TEST(Window, TheCloseButtonIsAskedOfTheRecordAndOnlyASignalQuits) {
+  Xvfb x;
+  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string steps = closeSteps(x.display);
+    (void)!write(fds[1], steps.data(), steps.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string steps;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+    steps.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(steps, "close=1 quit=0 | close=0 quit=1");
+}
+
+TEST(Taskbar, TheButtonCountsFinishedStepsAndMovesWhileTheCountIsUnknown) {
+  EXPECT_EQ(taskbarStateOf({}), taskbarState{});
+  EXPECT_EQ(taskbarStateOf({.running = true, .step = 0, .steps = 0, .stepText = "Getting"}),
+            taskbarState{.k = taskbarState::moving});
+  EXPECT_EQ(taskbarStateOf({.running = true, .step = 4, .steps = 11, .stepText = "x"}),
+            (taskbarState{.k = taskbarState::share, .done = 3, .total = 11}));
+  EXPECT_EQ(taskbarStateOf({.running = true, .step = 0, .steps = 11, .stepText = "x"}),
+            (taskbarState{.k = taskbarState::share, .done = 0, .total = 11}));
+  EXPECT_EQ(taskbarStateOf({.running = true, .step = 14, .steps = 11, .stepText = "x"}),
+            (taskbarState{.k = taskbarState::share, .done = 11, .total = 11}));
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ struct onScreen {
     if (x.display().empty()) return;
     testing_support::setEnv("SDL_VIDEODRIVER", nullptr);
     testing_support::setEnv("DISPLAY", x.display().c_str());
+    // As the launcher's own window: drawn in memory, no OpenGL context behind the surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
     window = SDL_CreateWindow("loop", 0, 0, 900, 580, SDL_WINDOW_SHOWN);
     EXPECT_TRUE(loadFonts(*app).ok());

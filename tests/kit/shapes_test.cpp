@@ -130,6 +130,26 @@ TEST(Button, LabelColourSizeAndPlacement) {
   }
 }
 
+// A label from outside (a launcher's file name) may be wider than its button: it is cut to the
+// button, a margin of 8 on either side, while one that fits is drawn as it is.
+TEST(Button, ALabelWiderThanTheButtonIsCutToIt) {
+  for (double k : {1.0, 2.0}) {
+    canvas c(k);
+    const std::string label = "Play " + std::string(250, 'W');
+    c.app.button(c.dst, 36, 196, 420, 58, label, true, true, [] {});
+    ASSERT_EQ(c.dst.size(), 3u);
+    EXPECT_EQ(c.dst[0].s, label);
+    const drawCmd& text = c.dst[2];
+    ASSERT_EQ(text.k, drawCmd::Text);
+    EXPECT_TRUE(text.s.starts_with("Play W")) << text.s;
+    EXPECT_NE(text.s.find("\u2026"), std::string::npos) << text.s;
+    const double tw = c.app.width(text.s, 18, 1);
+    EXPECT_LE(tw, 420 - 16) << "k=" << k;
+    EXPECT_GE(text.x, 36 + 8 - 1e-9);
+    EXPECT_LE(text.x + tw, 36 + 420 - 8 + 1e-9);
+  }
+}
+
 TEST(Button, TargetAreaIsTruncatedSwappedAndClipped) {
   struct tc {
     const char* name;

@@ -182,4 +182,74 @@ TEST(Fit, ProportionalTextFitsTheWidth) {
   EXPECT_EQ(got.substr(got.size() - 3), "ild");
 }
 
+// The pixels of `s` drawn alone at size 40 in the font of `kind`, from a fresh image.
+std::string pictureOf(const std::string& s, int kind) {
+  canvas c;
+  c.app.text(c.dst, s, 10, 10, 40, kind, ink);
+  c.flush();
+  cairo_surface_flush(c.surface);
+  const auto* data = cairo_image_surface_get_data(c.surface);
+  return std::string(reinterpret_cast<const char*>(data),
+                     static_cast<size_t>(cairo_image_surface_get_stride(c.surface)) *
+                         static_cast<size_t>(cairo_image_surface_get_height(c.surface)));
+}
+
+// Letters and symbols of a user's name or folder that the embedded fonts lack come from the
+// system's fonts: each shows as itself, where the embedded font alone draws one and the same
+// empty box for every one of them; what the embedded font has stays its own.
+TEST(Fallback, WhatTheEmbeddedFontsLackIsDrawnFromTheSystemsFonts) {
+  const struct {
+    const char *text, *other;
+  } pairs[] = {
+      {"J\u00f6rg \u03a9\u03bc\u03ad\u03b3\u03b1 \u65e5\u672c",
+       "J\u00f6rg \u03a9\u03bc\u03ad\u03b3\u03b1 \u65e5\u65e5"},
+      {"game \u2713", "game \u2717"},
+      {"\u30b2\u30fc\u30e0", "\u30b2\u30fc\u30fc"},
+      {"\ud55c", "\uae00"},
+  };
+  for (int kind = 0; kind < 3; ++kind) {
+    for (const auto& p : pairs) {
+      EXPECT_TRUE(pictureOf(p.text, kind) != pictureOf(p.other, kind))
+          << p.text << " and " << p.other << " look the same in font " << kind;
+    }
+  }
+
+  canvas c;
+  face& f = c.app.getFace(14, 0);
+  const shapedRun mixed = f.shape("J\u00f6rg \u03a9\u03bc\u03ad\u03b3\u03b1 \u65e5\u672c");
+  const shapedRun own = f.shape("J\u00f6rg \u03a9\u03bc\u03ad\u03b3\u03b1 ");
+  ASSERT_EQ(mixed.spans.size(), 2u);
+  EXPECT_EQ(mixed.spans[0].font, -1);
+  EXPECT_NE(mixed.spans[1].font, -1);
+  ASSERT_EQ(mixed.spans[0].count, own.glyphs.size());
+  for (size_t i = 0; i < own.glyphs.size(); ++i) {
+    EXPECT_EQ(mixed.glyphs[i].index, own.glyphs[i].index) << i;
+    EXPECT_EQ(mixed.glyphs[i].x, own.glyphs[i].x) << i;
+  }
+  EXPECT_GT(mixed.advance, own.advance);
+  EXPECT_TRUE(f.shape("Jörg").spans.empty());  // one font, shaped whole as ever
+}
+
+// Fonts that cannot be opened are passed over, and the answer for a character is kept, found or
+// not, so the system is asked once per character and kind.
+TEST(Fallback, AsksTheSystemOncePerCharacterAndSkipsFontsThatDoNotOpen) {
+  std::vector<std::pair<char32_t, int>> asked;
+  fontFallback more([&](char32_t c, int kind) {
+    asked.emplace_back(c, kind);
+    std::vector<fontFile> files{{"/nonexistent/font.ttf", 0}};
+    for (const fontFile& f : systemFontsFor(c, kind)) files.push_back(f);
+    return files;
+  });
+  const int cjk = more.fontFor(U'\u65e5', 0);
+  ASSERT_GE(cjk, 0) << "no font of the system has \u65e5";
+  EXPECT_TRUE(more.font(cjk).covers(U'\u65e5'));
+  EXPECT_EQ(more.fontFor(U'\u65e5', 0), cjk);
+  // Another letter that the font already chosen has is taken from it without asking.
+  EXPECT_EQ(more.fontFor(U'\u672c', 0), cjk);
+  EXPECT_EQ(more.fontFor(U'\ue000', 0), -1);  // a private-use code point: no font has it
+  EXPECT_EQ(more.fontFor(U'\ue000', 0), -1);
+  EXPECT_EQ(more.fontFor(U'\u65e5', 7), -1);  // no such kind
+  EXPECT_EQ(asked, (std::vector<std::pair<char32_t, int>>{{U'\u65e5', 0}, {U'\ue000', 0}}));
+}
+
 }  // namespace

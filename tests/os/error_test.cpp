@@ -29,4 +29,30 @@ TEST(SysError, NamesTheOperationAndWhatItWorkedOn) {
   EXPECT_EQ(os::sysError("pipe", "", 2).text(), "pipe: " + os::errorText(2));
 }
 
+// Some system texts name the file they are about by a placeholder (Windows: "bad EXE format for
+// %1", code 193): the file's name goes in its place, and no text keeps a bare "%1".
+TEST(ErrorText, PutsTheFilesNameWhereTheTextNamesIt) {
+  const struct {
+    const char *text, *subject, *want;
+  } cases[] = {
+      {"bad EXE format for %1", "setup.cmd", "bad EXE format for setup.cmd"},
+      {"%1 is not a valid Win32 application", "Grelt (trellic).cmd",
+       "Grelt (trellic).cmd is not a valid Win32 application"},
+      {"%1 and %1", "a", "a and a"},
+      {"bad EXE format for %1", "", "bad EXE format for the file"},
+      {"no placeholder, 100%", "a.exe", "no placeholder, 100%"},
+      {"%", "a", "%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os::withSubject(c.text, c.subject), c.want) << c.text;
+  for (int code : {2, 5, 193}) {
+    const std::string text = os::errorText(code, "setup.cmd");
+    EXPECT_EQ(text.find("%1"), std::string::npos) << text;
+    if (text != os::errorText(code)) {
+      EXPECT_NE(text.find("setup.cmd"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(os::sysError("open", "C:\\x\\y.exe", 193).text(),
+            "open C:\\x\\y.exe: " + os::errorText(193, "C:\\x\\y.exe"));
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/app.h"
@@ -62,7 +64,8 @@ struct RealLauncher : ::testing::Test {
   testing_support::HttpServer srv;
   fs::path root, game, buildDir, output;
   int status = -1;
-  pid_t setupGroup = 0;  // killed at the end, so a failing test leaves nothing behind
+  pid_t setupGroup = 0;       // killed at the end, so a failing test leaves nothing behind
+  std::vector<pid_t> strays;  // the same
 
   void SetUp() override {
     testing_support::setEnv("TRELLIC_ARCHIVE_BASE", srv.url().c_str());
@@ -78,6 +81,7 @@ struct RealLauncher : ::testing::Test {
   }
   void TearDown() override {
     if (setupGroup > 0) ::kill(-setupGroup, SIGKILL);
+    for (pid_t p : strays) ::kill(p, SIGKILL);
   }
   void project(const std::string& body) {
     serveRepo(srv, "plenwick/grelt-trellic", trellic::commit, {{"setup.sh", setupScript(body)}});
@@ -125,6 +129,106 @@ wait
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << readFile(output);
   EXPECT_TRUE(eventually([&] { return !groupAlive(pids[0]); }));
   for (pid_t p : pids) EXPECT_FALSE(alive(p)) << p;
+}
+
+// The parent of the process `pid`, from /proc; 0 when it is gone.
+pid_t parentOf(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 1));
+  char state = 0;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// A launcher that ends at once (a crash, the out-of-memory killer, kill -9) takes the setup's
+// whole tree with it: also what ignores hang-up and terminate signals, and what left the
+// setup's process group or session. The next start builds as usual.
+TEST_F(RealLauncher, AKilledLauncherTakesTheSetupsWholeTreeAlong) {
+  project(R"sh(
+trap '' HUP TERM
+echo $$ > pids
+setsid sh -c 'trap "" HUP TERM; exec sleep 300' & echo $! >> pids
+set -m; sleep 300 & echo $! >> pids; set +m
+( setsid sleep 300 & echo $! >> pids )
+perl -e '$SIG{HUP} = $SIG{TERM} = "IGNORE"; setpgrp(0, 0); sleep 300' & echo $! >> pids
+while [ "$(wc -l < pids)" -lt 5 ]; do sleep 0.05; done
+touch ready
+wait
+)sh");
+  {
+    Launcher l(output);
+    ASSERT_GT(l.pid(), 0);
+    ASSERT_TRUE(whileRunning(l, [&] { return fs::exists(buildDir / "ready"); }))
+        << readFile(output);
+    strays = readPids(buildDir / "pids");
+    ASSERT_EQ(strays.size(), 5u);
+    ASSERT_EQ(::kill(l.pid(), SIGKILL), 0);
+    ASSERT_TRUE(eventually([&] { return l.ended(status); }));
+  }
+  for (pid_t p : strays) EXPECT_TRUE(eventually([&] { return !alive(p); })) << p;
+
+  fs::remove(buildDir / "ready");
+  project("launcher");
+  Launcher again(output);
+  ASSERT_TRUE(whileRunning(again, [&] {
+    return readFile(trellic::statePath("grelt-trellic")).find(trellic::commit) != std::string::npos;
+  })) << readFile(output);
+}
+
+// What outlives its launcher all the same (here its guard was killed with it) keeps holding
+// the build folder's lock: the next start says so, and builds nothing until it has ended.
+TEST_F(RealLauncher, WhatOutlivesItsLauncherKeepsTheNextBuildOut) {
+  project(R"sh(
+trap '' HUP TERM
+echo $$ > pids
+setsid sh -c 'trap "" HUP TERM; exec sleep 300' & echo $! >> pids
+while [ "$(wc -l < pids)" -lt 2 ]; do sleep 0.05; done
+touch ready
+wait
+)sh");
+  {
+    Launcher l(output);
+    ASSERT_GT(l.pid(), 0);
+    ASSERT_TRUE(whileRunning(l, [&] { return fs::exists(buildDir / "ready"); }))
+        << readFile(output);
+    strays = readPids(buildDir / "pids");
+    ASSERT_EQ(strays.size(), 2u);
+    const pid_t guard = parentOf(strays[0]);
+    ASSERT_GT(guard, 1);
+    ASSERT_NE(guard, l.pid()) << "the setup runs below a guard of its own";
+    ASSERT_EQ(::kill(guard, SIGKILL), 0);
+    ASSERT_EQ(::kill(l.pid(), SIGKILL), 0);
+    ASSERT_TRUE(eventually([&] { return l.ended(status); }));
+  }
+  // The setup goes with its guard; what left its session stays.
+  EXPECT_TRUE(eventually([&] { return !alive(strays[0]); }));
+  const pid_t escaped = strays[1];
+  ASSERT_TRUE(alive(escaped));
+
+  auto made = trellic::newApp(false);
+  ASSERT_TRUE(made) << made.error().text();
+  trellic::App& app = **made;
+  const std::string busy =
+      "An earlier build of this folder is still running (process " + std::to_string(escaped) + ").";
+  EXPECT_EQ(app.msg, busy);
+  const int asked = srv.requests();
+  app.build();
+  EXPECT_EQ(app.msg, busy);
+  EXPECT_EQ(app.scr, trellic::scrStart);
+  EXPECT_EQ(srv.requests(), asked);
+
+  ::kill(escaped, SIGKILL);
+  ASSERT_TRUE(eventually([&] { return !alive(escaped); }));
+  app.msg.clear();
+  app.build();
+  EXPECT_EQ(app.msg, "");
+  EXPECT_EQ(app.scr, trellic::scrWork);
+  app.cancel();
+  EXPECT_TRUE(app.awaitRunEnd(patience));
 }
 
 }  // namespace

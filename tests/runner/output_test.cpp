@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "base/utf8.h"
 #include "support/sandbox.h"
+#include "term/cleaner.h"
 
 namespace fs = std::filesystem;
 using namespace trellic;
@@ -52,9 +53,29 @@ TEST_F(Output, CarriageReturnRestartsTheLineAndTheLogKeepsEveryState) {
   EXPECT_EQ(readFile(p), "50%\n75%\n100%\n");
 }
 
-TEST_F(Output, TabsBecomeFourBlanksAndOtherControlsStay) {
-  app.out("a\tb\x07\x1b?c\n", nullptr);
-  EXPECT_EQ(lines(), (strings{"a    b\x07\x1b?c", ""}));
+// Other controls would act on the terminal of whoever reads the log, and show as odd glyphs.
+TEST_F(Output, TabsBecomeFourBlanksAndOtherControlsGo) {
+  fs::path p = freshDir("out") / "b.log";
+  auto log = createLog(p.string());
+  ASSERT_TRUE(log);
+  app.out(std::string_view("a\tb\x07\x1b?c\x7f\x01"
+                           "d\x00"
+                           "e\n",
+                           13),
+          log->get());
+  app.out("x\x07\ry\n", log->get());
+  EXPECT_EQ(lines(), (strings{"a    b?cde", "y", ""}));
+  EXPECT_EQ(readFile(p), "a\tb?cde\nx\ny\n");
+  // The quick scan of the log's text, at every place of its steps.
+  for (std::size_t at = 0; at < 40; ++at) {
+    std::string text(40, 'x');
+    text[at] = '\x1b';
+    fs::path q = freshDir("out") / "c.log";
+    auto f = createLog(q.string());
+    ASSERT_TRUE(f);
+    writeLog(f->get(), text);
+    EXPECT_EQ(readFile(q), std::string(39, 'x')) << at;
+  }
 }
 
 TEST_F(Output, InvalidBytesShowAsReplacementButReachTheLogUnchanged) {
@@ -343,6 +364,69 @@ TEST(Log, AnUnfinishedBuildIsTheNewestLogWithoutItsClosingLine) {
   // Something that is no file is never opened.
   ASSERT_EQ(mkfifo((logs / "demo-20250307-090000.log").c_str(), 0644), 0);
   EXPECT_TRUE(logClosed((logs / "demo-20250307-090000.log").string()));
+}
+
+// A line longer than the screens show keeps its beginning and a mark, in whole characters
+// whatever its script; the log keeps every byte, and the next line is whole.
+TEST_F(Output, ALongLineKeepsItsBeginningWithAMarkAndTheLogKeepsEveryByte) {
+  const std::string mark = "\u2026";
+  const std::string pieces[] = {"x", "\u00e9", "\u20ac", "\U0001F600", "ab\t", "\xff"};
+  for (const std::string& piece : pieces) {
+    std::string line;
+    while (line.size() < 250000) line += piece;
+    fs::path p = freshDir("out") / "b.log";
+    auto log = createLog(p.string());
+    ASSERT_TRUE(log);
+    // Cut into chunks as a pseudo terminal is read, at any byte.
+    const std::string text = line + "\nnext\n";
+    for (std::size_t at = 0; at < text.size(); at += 4093) {
+      app.out(std::string_view(text).substr(at, 4093), log->get());
+    }
+    const std::vector<std::string> got = lines();
+    ASSERT_EQ(got.size(), 3u) << piece;
+    const std::string& kept = got[0];
+    EXPECT_LE(kept.size(), 4096u) << piece;
+    EXPECT_GE(kept.size(), 4096u - 8) << piece;
+    ASSERT_TRUE(kept.ends_with(mark)) << piece;
+    std::string shown;
+    for (char c : line) {
+      if (c == '\t')
+        shown += "    ";
+      else if (c == '\xff')
+        shown += "\uFFFD";
+      else
+        shown += c;
+    }
+    const std::string body = kept.substr(0, kept.size() - mark.size());
+    EXPECT_TRUE(shown.starts_with(body)) << piece;
+    EXPECT_TRUE(toRunes(body).find(U'\uFFFD') == std::u32string::npos || piece == "\xff")
+        << "cut inside a character: " << piece;
+    EXPECT_EQ(got[1], "next");
+    EXPECT_EQ(readFile(p), text) << piece;
+    app.lines = {""};
+  }
+}
+
+// Memory held for the screen is bounded by the lines' bound, not by the output's bytes; a line
+// that a carriage return overwrites gives its memory back.
+TEST_F(Output, ManyLongLinesHoldLittleMemory) {
+  const std::string long250k(250000, 'w');
+  for (int i = 0; i < 200; ++i) app.out(long250k + "\n", nullptr);
+  term::Cleaner c;
+  std::string forward;
+  for (int i = 0; i < 100000; ++i) forward += "\x1b[250C";
+  app.out(c.Clean(forward), nullptr);
+  std::size_t held = 0;
+  {
+    mutexLock lock(app.mu);
+    for (const std::string& l : app.lines) held += l.capacity();
+  }
+  EXPECT_LT(held, 201u * 4200);
+  app.out(long250k, nullptr);
+  app.out("\r50%", nullptr);
+  mutexLock lock(app.mu);
+  EXPECT_EQ(app.lines.back(), "50%");
+  EXPECT_LT(app.lines.back().capacity(), 1024u);
 }
 
 TEST_F(Output, ALineDroppedFromTheFrontIsCounted) {

@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "echo '  step 4 Setup stopped:   the disk is full.  '\necho bye\nexit 1",
                 "The disk is full."},
         failure{"NoStoppedLine", "echo trouble\nexit 1", "The setup ended with exit code 1."},
-        failure{"SuccessWithoutLauncher", "echo nothing to play\nexit 0", ""},
+        failure{"SuccessWithoutLauncher", "echo nothing to play\nexit 0",
+                "The setup finished but left no launcher to play."},
         failure{"StoppedLineWithoutLauncher", "echo 'Setup stopped: no targets ticked'\nexit 0",
                 "No targets ticked"}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -716,6 +717,8 @@ TEST_F(Run, ClosingTheWindowDuringADownloadLeavesNoTemporaryArchive) {
   ASSERT_TRUE(eventually([&] { return !tempArchives().empty(); }));
   app.in = input{};
   app.in.closeRequested = true;
+  // The first close only asks; the second one stops the build.
+  EXPECT_EQ(app.Update(), loop::running);
   EXPECT_EQ(app.Update(), loop::terminate);
   EXPECT_TRUE(app.awaitRunEnd(patience));
   EXPECT_TRUE(tempArchives().empty());
@@ -724,27 +727,54 @@ TEST_F(Run, ClosingTheWindowDuringADownloadLeavesNoTemporaryArchive) {
   app.in = input{};
 }
 
+// Another launcher building in a folder: a process group of its own that holds the folder's
+// lock until `end`.
+class otherLauncher {
+ public:
+  explicit otherLauncher(const fs::path& lock) : lock_(lock) {
+    fs::create_directories(lock.parent_path());
+    const std::string held = (freshDir("held") / "held").string();
+    std::vector<std::string> words{"flock", lock.string(), "sh", "-c",
+                                   "touch '" + held + "'; sleep 300"};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+    EXPECT_GT(pid_, 0);
+    EXPECT_TRUE(eventually([&] { return fs::exists(held); }));
+  }
+  ~otherLauncher() { end(); }
+  otherLauncher(const otherLauncher&) = delete;
+  otherLauncher& operator=(const otherLauncher&) = delete;
+
+  void end() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+    // The lock goes with the last process that held it.
+    EXPECT_TRUE(eventually([&] {
+      auto probe = fileLock::take(lock_.string());
+      return probe && probe->held();
+    }));
+  }
+
+ private:
+  fs::path lock_;
+  pid_t pid_ = 0;
+};
+
 // One build per build folder: a second launcher is told so and starts nothing, and builds
 // again once the first has finished.
 TEST_F(Run, ASecondLauncherBuildingTheSameFolderIsTurnedAway) {
   project("launcher");
-  const fs::path lock = root / "logs" / "demo.lock";
-  fs::create_directories(lock.parent_path());
-  // Another launcher: a process group of its own that holds the folder's lock.
-  const std::string held = (freshDir("held") / "held").string();
-  std::vector<std::string> words{"flock", lock.string(), "sh", "-c",
-                                 "touch '" + held + "'; sleep 300"};
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t other = ::fork();
-  if (other == 0) {
-    ::setpgid(0, 0);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ASSERT_GT(other, 0);
-  ASSERT_TRUE(eventually([&] { return fs::exists(held); }));
+  otherLauncher other(root / "logs" / "demo.lock");
   app.scr = scrChoose;
   app.build();
   EXPECT_EQ(app.msg, "Another launcher is building in this folder.");
@@ -754,19 +784,27 @@ TEST_F(Run, ASecondLauncherBuildingTheSameFolderIsTurnedAway) {
   EXPECT_FALSE(fs::exists(app.stPath)) << "nothing is saved either";
   EXPECT_EQ(app.logPath, "");
 
-  ::kill(-other, SIGKILL);
-  int status = 0;
-  ::waitpid(other, &status, 0);
-  // The lock goes with the last process that held it.
-  ASSERT_TRUE(eventually([&] {
-    auto probe = fileLock::take(lock.string());
-    return probe && probe->held();
-  }));
+  other.end();
   app.build();
   EXPECT_EQ(app.msg, "");
   EXPECT_EQ(app.scr, scrWork);
   ASSERT_NO_FATAL_FAILURE(runToEnd());
   EXPECT_EQ(app.scr, scrDone);
+}
+
+// The build of another launcher in the folder has an open log too: while its lock is held, the
+// message line says so instead of calling that build interrupted.
+TEST_F(Run, TheOpenLogOfAnotherLaunchersBuildIsNoInterruptedBuild) {
+  writeFile(root / "logs" / "demo-20250306-101500.log", "header\nDownloading owner/demo (abc)\n");
+  otherLauncher other(root / "logs" / "demo.lock");
+  app.noticeUnfinishedBuild();
+  EXPECT_EQ(app.msg, "Another launcher is building in this folder.");
+
+  other.end();
+  app.msg.clear();
+  app.noticeUnfinishedBuild();
+  EXPECT_EQ(app.msg,
+            "The last build did not finish. Build again to carry on: finished steps are kept.");
 }
 
 // A huge line after the marker becomes a reason of one sentence's length; the build log keeps
@@ -784,6 +822,38 @@ TEST_F(Run, AHugeStoppedLineGivesAShortReason) {
       readFile(app.logPath).find("Setup stopped: the disk " + std::string(5000000, 'w') + "\n"),
       std::string::npos);
   EXPECT_LT(lastNote().size(), 2000u);
+}
+
+// Whether `s` holds a control that acts on a terminal: below 0x20 other than tab and line feed,
+// or DEL.
+bool hasStrayControl(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && b != '\t' && b != '\n') || b == 0x7f;
+  });
+}
+
+// A window title longer than the Cleaner holds back, cut between two writes, passes the cleaning
+// as text; neither it nor any other control reaches the build log, the launcher log or the fail
+// screen, also when the "Setup stopped:" line carries it.
+TEST_F(Run, NoControlReachesTheLogsOrTheScreen) {
+  project(
+      "printf 'Setup stopped: the disk is full\\033]0;%0300d' 0; sleep 0.5\n"
+      "printf '\\007\\n'\n"
+      "printf 'bell\\007 back\\b del\\177 nul\\000 tab\\tend\\n'\nexit 1");
+  app.build();
+  ASSERT_NO_FATAL_FAILURE(runToEnd());
+  EXPECT_EQ(app.scr, scrFail);
+  const std::string r = reason();
+  EXPECT_TRUE(r.starts_with("The disk is full]0;000")) << r;
+  EXPECT_FALSE(hasStrayControl(r));
+  EXPECT_TRUE(hasLine("bell back del nul tab    end"));
+  for (const std::string& l : lines()) EXPECT_FALSE(hasStrayControl(l)) << l;
+  const std::string log = readFile(app.logPath);
+  EXPECT_NE(log.find("bell back del nul tab\tend\n"), std::string::npos) << log;
+  EXPECT_FALSE(hasStrayControl(log));
+  EXPECT_FALSE(hasStrayControl(lastNote())) << lastNote();
+  for (const drawCmd& op : draw()) EXPECT_FALSE(hasStrayControl(op.s)) << op.s;
 }
 
 // Two runs that start in the same second keep a log each.

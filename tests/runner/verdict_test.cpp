@@ -181,14 +181,28 @@ TEST_F(Finish, SuccessWithALauncherRecordsTheBuiltRevision) {
 TEST_F(Finish, ACancelAfterASuccessfulExitStillCountsAsAStop) {
   testing_support::writeFile(root / "demo" / "Grelt (trellic).sh", "#!/bin/sh\n");
   app.cancel();
-  EXPECT_EQ(app.scr, scrStart);
+  // The launcher is there to play, so the cancel leads to the done screen.
+  EXPECT_EQ(app.scr, scrDone);
   EXPECT_EQ(app.msg, "Stopped. Build again to carry on: finished steps are kept.");
   EXPECT_TRUE(stopped);
   app.finish(0, nullptr);
   EXPECT_EQ(lastNote(), "setup exit -2: Stopped by the player\n");
   runQueued();
-  EXPECT_EQ(app.scr, scrStart);
+  EXPECT_EQ(app.scr, scrDone);
   EXPECT_EQ(app.st.Built, "");
+}
+
+TEST_F(Finish, ACancelledRebuildLeadsToTheDoneScreenOnlyWhileLaunchersAreThere) {
+  for (bool earlierBuild : {false, true}) {
+    SCOPED_TRACE(earlierBuild);
+    fs::remove_all(root / "demo");
+    if (earlierBuild) testing_support::writeFile(root / "demo" / "Grelt (trellic).sh", "");
+    app.launchers.clear();
+    app.scr = scrWork;
+    app.cancel();
+    EXPECT_EQ(app.scr, earlierBuild ? scrDone : scrStart);
+    EXPECT_EQ(app.launchers.size(), earlierBuild ? 1u : 0u);
+  }
 }
 
 }  // namespace

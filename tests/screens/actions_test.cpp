@@ -86,6 +86,58 @@ TEST_F(Actions, StartScreenHandsTheGetLinkToTheDesktopAndAsksForBothFolders) {
   EXPECT_EQ(f.app->scr, scrStart);
 }
 
+TEST_F(Actions, AChosenGameFolderAndRootAreKeptAtOnce) {
+  f.app->stPath = (testing_support::freshDir("config") / "grelt-trellic.json").string();
+  f.draw();
+  const std::string game = gameFolder("game");
+  f.services->answerFolder(game);
+  press("Choose folder…");
+  ASSERT_TRUE(answered());
+  state saved;
+  ASSERT_TRUE(decodeState(testing_support::readFile(f.app->stPath), saved));
+  EXPECT_EQ(saved.Game, game);
+  EXPECT_EQ(testing_support::readFile(f.app->stPath), encodeState(f.app->st));
+
+  const std::string root = testing_support::freshDir("elsewhere").string();
+  f.services->answerFolder(root);
+  press("Change…");
+  ASSERT_TRUE(answered());
+  ASSERT_TRUE(decodeState(testing_support::readFile(f.app->stPath), saved));
+  EXPECT_EQ(saved.Root, root);
+  EXPECT_EQ(saved.Game, game);
+}
+
+TEST_F(Actions, ASecondClickWhileADialogIsOpenRaisesItOrSaysItIsOpen) {
+  f.draw();
+  f.services->holdDialogs();
+  // However the test ends, the dialog's task is let go before the record goes.
+  struct letGo {
+    Actions& t;
+    ~letGo() {
+      t.f.services->releaseDialogs();
+      (void)eventually([this] { return !t.f.app->dialogOpen; });
+    }
+  } release{*this};
+  press("Choose folder…");
+  ASSERT_TRUE(eventually([&] { return f.services->dialogTitles().size() == 1; }));
+
+  // Where the dialog can be brought to the front, that is all.
+  f.services->answerRaise(true);
+  press("Choose folder…");
+  ASSERT_TRUE(eventually([&] { return f.services->raised().size() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  f.tick();
+  EXPECT_EQ(f.app->msg, "");
+  EXPECT_EQ(f.services->raised(), std::vector<std::string>{"The folder Grelt is installed in"});
+
+  // Where it cannot, the user hears that it is open; no second dialog is started.
+  f.services->answerRaise(false);
+  press("Choose folder…");
+  ASSERT_TRUE(answered());
+  EXPECT_EQ(f.app->msg, dialogAlreadyOpen);
+  EXPECT_EQ(f.services->dialogTitles().size(), 1u);
+}
+
 TEST_F(Actions, ACancelledDialogChangesNothing) {
   f.app->st.Game = "/not/there";
   f.draw();
@@ -107,7 +159,7 @@ TEST_F(Actions, DoneScreenPlaysOpensAndMakesShortcutsThroughTheServices) {
 
   press("Play Other");
   EXPECT_EQ(f.services->played(), std::vector<std::string>{folder + "/Other.sh"});
-  EXPECT_EQ(f.app->msg, "");
+  EXPECT_EQ(f.app->msg, "Started Other.");
   f.services->answerPlay(Error("no such file"));
   press("Play Grelt");
   EXPECT_EQ(f.app->msg, "Could not start it: no such file");
@@ -115,7 +167,7 @@ TEST_F(Actions, DoneScreenPlaysOpensAndMakesShortcutsThroughTheServices) {
   press("Add shortcuts to the desktop");
   EXPECT_EQ(f.services->shortcutProjects(), std::vector<std::string>{"grelt-trellic"});
   EXPECT_EQ(f.services->shortcutLaunchers(), f.app->launchers);
-  EXPECT_EQ(f.app->msg, shortcutsMade);
+  EXPECT_EQ(f.app->msg, "The shortcuts are in your applications menu and on the desktop.");
   f.services->answerShortcuts(Error("disk full"));
   press("Add shortcuts to the desktop");
   EXPECT_EQ(f.app->msg, "Could not make the shortcuts: disk full");

@@ -177,6 +177,7 @@ TEST(WorkText, DownloadFiguresFollowTheStepText) {
     std::chrono::milliseconds quiet;
     std::int64_t files, fileCount;
     const char* want;
+    std::chrono::milliseconds slow{0};
   };
   const std::vector<tc> cases = {
       {0, -1, 0, 0ms, 0, 0, "plenwick/grelt-trellic (1 of 2)"},
@@ -195,6 +196,13 @@ TEST(WorkText, DownloadFiguresFollowTheStepText) {
       {12'400'000, 31'000'000, 800'000, 40'400ms, 0, 0,
        "plenwick/grelt-trellic (1 of 2), 12.4 of 31.0 MB, no data for 40s"},
       {0, -1, 0, 75s, 0, 0, "plenwick/grelt-trellic (1 of 2), no data for 1m15s"},
+      // A trickle: a byte now and then is no rate to show.
+      {1'200, 31'000, 3, 4s, 0, 0, "plenwick/grelt-trellic (1 of 2), 1.2 of 31.0 kB, 3 bytes/s",
+       9'999ms},
+      {1'200, 31'000, 3, 4s, 0, 0,
+       "plenwick/grelt-trellic (1 of 2), 1.2 of 31.0 kB, almost no data for 1m20s", 80s},
+      {1'200, 31'000, 0, 12s, 0, 0,
+       "plenwick/grelt-trellic (1 of 2), 1.2 of 31.0 kB, no data for 12s", 80s},
       // Unpacking: the files, not the bytes.
       {31'000'000, 31'000'000, 3'100'000, 0ms, 120, 431,
        "plenwick/grelt-trellic (1 of 2), unpacking 120 of 431 files"},
@@ -204,6 +212,7 @@ TEST(WorkText, DownloadFiguresFollowTheStepText) {
     f.total = c.total;
     f.rate = c.rate;
     f.quiet = c.quiet;
+    f.slow = c.slow;
     f.files = c.files;
     f.fileCount = c.fileCount;
     EXPECT_EQ(fetchLine(f), c.want);

@@ -23,7 +23,7 @@ void expectRingAround(const Frame& f, irect r) {
   EXPECT_EQ(rings[0].w, r.x1 - r.x0 + 6);
   EXPECT_EQ(rings[0].h, r.y1 - r.y0 + 6);
   EXPECT_EQ(rings[0].size, 2);
-  EXPECT_EQ(rings[0].c, f.app->accent);
+  EXPECT_EQ(rings[0].c, focusRing);
 }
 
 struct Keys : ::testing::Test {
@@ -100,6 +100,37 @@ TEST_F(Keys, EscapeGoesBackOnlyWhereABackButtonIsDrawn) {
   trellic::mutexLock lock(f.app->mu);
   EXPECT_FALSE(f.app->cancelled);
   EXPECT_EQ(f.app->msg, "");
+}
+
+TEST_F(Keys, AKeyAndAClickInOneTickActInTheirOrderAndAScreenChangeDropsTheRest) {
+  // Escape first: the choose screen is left, and the click meant for its first card is dropped.
+  f.draw();
+  f.app->in.keys = {{.k = key::escape, .shift = false, .repeat = false, .text = {}}};
+  f.app->in.keysBeforePress = 1;
+  f.click(100, 200);
+  f.app->in.keys.clear();
+  EXPECT_EQ(f.app->scr, scrStart);
+  EXPECT_TRUE(f.app->st.Picked->empty());
+
+  // The click first, on Back: the Tab that came after it was meant for the choose screen.
+  f.app->scr = scrChoose;
+  f.draw();
+  f.app->in.keys = {{.k = key::tab, .shift = false, .repeat = false, .text = {}}};
+  f.app->in.keysBeforePress = 0;
+  f.click(100, 530);
+  f.app->in.keys.clear();
+  EXPECT_EQ(f.app->scr, scrStart);
+  EXPECT_TRUE(f.rings().empty());
+
+  // A click that stays on the screen lets the keys after it act: the card is ticked, then Tab
+  // moves on from it.
+  f.app->scr = scrChoose;
+  f.draw();
+  f.app->in.keys = {{.k = key::tab, .shift = false, .repeat = false, .text = {}}};
+  f.click(100, 200);
+  f.app->in.keys.clear();
+  EXPECT_EQ(*f.app->st.Picked, std::vector<std::string>{"c0"});
+  expectRingAround(f, card1);
 }
 
 // A picker of 40 projects in three columns: 14 rows, of which 10 are in view at once.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "base/paths.h"
@@ -160,6 +161,73 @@ TEST_F(Message, AFailedOpenSaysWhereTheFolderOrTheLogIs) {
   for (const drawCmd& line : messageLines()) shown += line.s;
   std::erase(shown, ' ');
   EXPECT_EQ(shown, "Couldnotopen" + f.app->logPath + ":xdg-open:exitstatus3");
+}
+
+// The text and colour of the message line of the last Draw; "" when none is drawn.
+std::pair<std::string, color> messageOf(const Frame& f) {
+  for (const auto& op : f.ops) {
+    if (op.k == drawCmd::Text && op.y >= 518 && op.size == 14 && op.font == 0) return {op.s, op.c};
+  }
+  return {};
+}
+
+TEST_F(Message, SuccessIsToldInTheGoodColourAndTroubleInTheWarningOne) {
+  const std::string dir = f.app->repoDir();
+  f.app->launchers = {joinPath(dir, "Grelt (trellic).sh"), joinPath(dir, "(trellic).sh")};
+  f.app->scr = scrDone;
+  struct row {
+    std::function<void()> arrange;
+    std::string press;
+    std::string said;
+    color tone;
+  };
+  const row rows[] = {
+      {[] {}, "Play Grelt", "Started Grelt.", good},
+      // A launcher whose button names nothing is named by its file.
+      {[] {}, "Play ", "Started (trellic).sh.", good},
+      {[this] { f.services->answerPlay(Error("no such file")); }, "Play Grelt",
+       "Could not start it: no such file", warn},
+      {[this] { f.services->answerShortcuts(shortcutPlaces{.menu = true, .desktop = true}); },
+       "Add shortcuts to the desktop",
+       "The shortcuts are in your applications menu and on the desktop.", good},
+      // Without a desktop folder only the menu gets them, and the words say so.
+      {[this] { f.services->answerShortcuts(shortcutPlaces{.menu = true, .desktop = false}); },
+       "Add shortcuts to the desktop", "The shortcuts are in your applications menu.", good},
+      {[this] { f.services->answerShortcuts(shortcutPlaces{.menu = false, .desktop = true}); },
+       "Add shortcuts to the desktop", "The shortcuts are on your desktop.", good},
+      {[this] { f.services->answerShortcuts(Error("disk full")); }, "Add shortcuts to the desktop",
+       "Could not make the shortcuts: disk full", warn},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.said);
+    f.services->answerPlay({});
+    r.arrange();
+    clickButton(r.press);
+    EXPECT_EQ(f.app->msg, r.said);
+    EXPECT_EQ(messageOf(f), std::make_pair(r.said, r.tone));
+  }
+  // A message of trouble set in place of a success takes the warning colour by itself.
+  f.services->answerPlay({});
+  clickButton("Play Grelt");
+  f.app->msg = "The last build is still stopping. Try again in a moment.";
+  f.draw();
+  EXPECT_EQ(messageOf(f).second, warn);
+}
+
+TEST_F(Message, EnterAndEscapeTakeItAwayOnAScreenChangeAsAClickDoes) {
+  for (const key k : {key::escape, key::enter}) {
+    SCOPED_TRACE(static_cast<int>(k));
+    f.app->scr = scrChoose;
+    f.app->msg = "Said on the choose screen";
+    f.draw();
+    if (k == key::enter) {
+      // The targets run: five cards, then Back.
+      for (int i = 0; i < 6; ++i) f.press(key::tab);
+    }
+    f.press(k);
+    EXPECT_EQ(f.app->scr, scrStart);
+    EXPECT_EQ(f.app->msg, "");
+  }
 }
 
 }  // namespace

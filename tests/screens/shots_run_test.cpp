@@ -36,7 +36,7 @@ struct Picture {
   }
 };
 
-TEST(ShotsRun, TheLauncherWritesEightPicturesHeadlessAndExits) {
+TEST(ShotsRun, TheLauncherWritesNinePicturesHeadlessAndExits) {
   ASSERT_STREQ(std::getenv("SDL_VIDEODRIVER"), "dummy");
   const fs::path out = testing_support::freshDir("shots") / "pictures";
   const fs::path tmp = testing_support::freshDir("tmp");
@@ -46,7 +46,7 @@ TEST(ShotsRun, TheLauncherWritesEightPicturesHeadlessAndExits) {
   // The fake game folder it staged is gone with it.
   EXPECT_TRUE(fs::is_empty(tmp));
 
-  for (int n = 0; n < 8; ++n) {
+  for (int n = 0; n < 9; ++n) {
     const fs::path p = out / ("screen-" + std::to_string(n) + ".png");
     ASSERT_TRUE(fs::exists(p)) << p;
     Picture pic(p);
@@ -57,7 +57,7 @@ TEST(ShotsRun, TheLauncherWritesEightPicturesHeadlessAndExits) {
     EXPECT_EQ(pic.rgbAt(450, 94), 0xAA0000u) << p;  // the game's accent stripe
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::owner_write, fs::perms::owner_write);
   }
-  EXPECT_FALSE(fs::exists(out / "screen-8.png"));
+  EXPECT_FALSE(fs::exists(out / "screen-9.png"));
 
   Picture found(out / "screen-0.png"), lost(out / "screen-1.png");
   EXPECT_EQ(found.rgbAt(62, 167), 0x4CC38Au);  // the game was found in the fake Steam folder

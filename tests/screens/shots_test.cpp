@@ -86,7 +86,20 @@ void expectDownloadScene(const std::vector<drawCmd>& ops) {
   EXPECT_TRUE(drew(ops, drawCmd::Button, "Show details"));
 }
 
-TEST_F(ShotMode, SevenScenesAndTheDownloadOnePictureEachThenTheLoopEnds) {
+// The done screen with as many launchers as a project of many targets leaves: all of them in
+// two columns, the main game's first although it sorts fourth.
+void expectManyLaunchersScene(const std::vector<drawCmd>& ops) {
+  std::vector<std::string> play;
+  for (const auto& op : ops) {
+    if (op.k == drawCmd::Button && op.s.rfind("Play ", 0) == 0) play.push_back(op.s);
+  }
+  ASSERT_EQ(play.size(), 8u);
+  EXPECT_EQ(play.front(), "Play Grelt");
+  EXPECT_EQ(play[1], "Play Grelt (trellic).3ds");
+  EXPECT_TRUE(drew(ops, drawCmd::Text, "Ready to play"));
+}
+
+TEST_F(ShotMode, SevenScenesTheDownloadAndManyLaunchersOnePictureEachThenTheLoopEnds) {
   // Tick 1 stages scene 0 in the fake Steam folder made from the first alternatives.
   f.app->Update();
   EXPECT_TRUE(fs::is_regular_file(fake / "GRELT.EXE"));
@@ -96,14 +109,14 @@ TEST_F(ShotMode, SevenScenesAndTheDownloadOnePictureEachThenTheLoopEnds) {
   f.draw();
   const ShotRun run = drive(f);
 
-  EXPECT_EQ(run.quitTicks.front(), 65);
-  EXPECT_EQ(run.endTick, 66);
-  ASSERT_EQ(run.saved.size(), 8u);
-  EXPECT_EQ(f.app->shotN, 8);
-  for (int n = 0; n < 8; ++n) {
+  EXPECT_EQ(run.quitTicks.front(), 73);
+  EXPECT_EQ(run.endTick, 74);
+  ASSERT_EQ(run.saved.size(), 9u);
+  EXPECT_EQ(f.app->shotN, 9);
+  for (int n = 0; n < 9; ++n) {
     EXPECT_EQ(pictureSize(out / shotFile(n)), std::make_pair(900, 580)) << n;
   }
-  EXPECT_FALSE(fs::exists(out / shotFile(8)));
+  EXPECT_FALSE(fs::exists(out / shotFile(9)));
   EXPECT_EQ(fs::status(out).permissions() & fs::perms::owner_all, fs::perms::owner_all);
 
   // Scene 0 found the game there; the staged folder is gone once the run has ended.
@@ -131,17 +144,19 @@ TEST_F(ShotMode, SevenScenesAndTheDownloadOnePictureEachThenTheLoopEnds) {
   EXPECT_TRUE(drew(run.saved[6], drawCmd::Button, "Select all"));
 
   expectDownloadScene(run.saved[7]);
+  expectManyLaunchersScene(run.saved[8]);
 }
 
-TEST_F(ShotMode, WithoutChoicesSixPicturesAndTheDownload) {
+TEST_F(ShotMode, WithoutChoicesSixPicturesTheDownloadAndManyLaunchers) {
   f.app->m.Choices.clear();
   const ShotRun run = drive(f);
-  EXPECT_EQ(run.quitTicks.front(), 57);
-  EXPECT_EQ(run.endTick, 58);
-  ASSERT_EQ(run.saved.size(), 7u);
-  EXPECT_TRUE(fs::exists(out / shotFile(6)));
-  EXPECT_FALSE(fs::exists(out / shotFile(7)));
+  EXPECT_EQ(run.quitTicks.front(), 65);
+  EXPECT_EQ(run.endTick, 66);
+  ASSERT_EQ(run.saved.size(), 8u);
+  EXPECT_TRUE(fs::exists(out / shotFile(7)));
+  EXPECT_FALSE(fs::exists(out / shotFile(8)));
   expectDownloadScene(run.saved[6]);
+  expectManyLaunchersScene(run.saved[7]);
 }
 
 TEST_F(ShotMode, ThePickerIsPicturedOnceAsItStands) {
@@ -160,8 +175,8 @@ TEST_F(ShotMode, AnUnwritableFolderUsesUpTheNumbersAndStillEnds) {
   testing_support::writeFile(blocker, "not a folder");
   f.app->shots = pathText(blocker / "shots");
   const ShotRun run = drive(f);
-  EXPECT_EQ(run.endTick, 66);
-  EXPECT_EQ(f.app->shotN, 8);
+  EXPECT_EQ(run.endTick, 74);
+  EXPECT_EQ(f.app->shotN, 9);
 }
 
 TEST_F(ShotMode, RemovesOnlyWhatItMadeInTheTemporaryFolder) {

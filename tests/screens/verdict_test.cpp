@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
 #include "base/paths.h"
 #include "base/stamps.h"
 #include "frame.h"
@@ -72,6 +76,130 @@ TEST_F(DoneScreen, RebuildOrUpdateBothReturnToTheStart) {
     f.click(700, 320);
     EXPECT_EQ(f.app->scr, scrStart) << label;
   }
+}
+
+// `n` launchers of the game "Grelt" in the build folder, in byte order as findLaunchers keeps
+// them: the main game's among targets whose names sort before and after it.
+std::vector<std::string> manyLaunchers(const std::string& dir, size_t n) {
+  std::vector<std::string> all{joinPath(dir, "Grelt (trellic).cmd")};
+  for (size_t i = 1; i < n; ++i) {
+    // "10" sorts before ".cmd" and "z" after it: the main game lands in the middle.
+    const std::string target = i % 2 ? std::to_string(10 + i) : "z" + std::to_string(10 + i);
+    all.push_back(joinPath(dir, "Grelt (trellic)." + target + ".cmd"));
+  }
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+std::vector<drawCmd> playButtons(const Frame& f) {
+  std::vector<drawCmd> out;
+  for (const auto& b : f.below(drawCmd::Button)) {
+    if (b.s.rfind("Play ", 0) == 0) out.push_back(b);
+  }
+  return out;
+}
+
+bool overlap(const drawCmd& a, double x, double y, double w, double h) {
+  return a.x < x + w && x < a.x + a.w && a.y < y + h && y < a.y + a.h;
+}
+
+TEST_F(DoneScreen, ManyLaunchersAllShowWithoutOverlapTheMainGameFirst) {
+  const std::string dir = f.app->repoDir();
+  for (size_t n = 1; n <= 8; ++n) {
+    f.app->launchers = manyLaunchers(dir, n);
+    if (n > 1) {
+      ASSERT_NE(f.app->launchers.front(), joinPath(dir, "Grelt (trellic).cmd")) << n;
+    }
+    f.draw();
+    const auto play = playButtons(f);
+    ASSERT_EQ(play.size(), n);
+    EXPECT_EQ(play.front().s, "Play Grelt") << n;
+    for (size_t i = 0; i < n; ++i) {
+      const drawCmd& b = play[i];
+      EXPECT_TRUE(b.primary && b.on);
+      EXPECT_EQ(b.h, 58);
+      // Above the footer, left of the right-hand column, each one clickable in its middle.
+      EXPECT_GE(b.y, 196) << n;
+      EXPECT_LE(b.y + b.h, 500) << n << " " << b.s;
+      EXPECT_LE(b.x + b.w, 600) << n << " " << b.s;
+      EXPECT_TRUE(f.clickable(static_cast<int>(b.x + b.w / 2), static_cast<int>(b.y + b.h / 2)));
+      EXPECT_LE(f.app->width(b.s, 18, 1), b.w - 24) << b.s;
+      for (size_t j = i + 1; j < n; ++j)
+        EXPECT_FALSE(overlap(b, play[j].x, play[j].y, play[j].w, play[j].h));
+    }
+    if (n <= 4) {
+      // As few as fit keep the one column of big buttons.
+      for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(play[i].x, 36);
+        EXPECT_EQ(play[i].w, 420);
+        EXPECT_EQ(play[i].y, 196 + 72.0 * i);
+      }
+    } else {
+      // More take two columns, row by row.
+      EXPECT_EQ(play[0].y, play[1].y);
+      EXPECT_LT(play[0].x, play[1].x);
+    }
+  }
+}
+
+TEST_F(DoneScreen, MoreThanEightScrollByRowsAndTheKeysBringTheFocusedOneIntoView) {
+  const std::string dir = f.app->repoDir();
+  f.app->launchers = manyLaunchers(dir, 13);
+  f.draw();
+  auto shown = [&] {
+    std::vector<std::string> labels;
+    for (const auto& b : playButtons(f)) labels.push_back(b.s);
+    return labels;
+  };
+  // Four rows of two at a time, the rest a wheel's turn away.
+  ASSERT_EQ(shown().size(), 8u);
+  EXPECT_EQ(shown().front(), "Play Grelt");
+  for (const auto& b : playButtons(f)) EXPECT_LE(b.y + b.h, 500);
+  f.app->in.wheelY = -1;  // one notch down: one row
+  f.tick();
+  f.app->in.wheelY = 0;
+  ASSERT_EQ(shown().size(), 8u);
+  EXPECT_NE(shown().front(), "Play Grelt");
+  EXPECT_EQ(playButtons(f).front().y, 196);
+  f.press(key::end);
+  EXPECT_EQ(shown().size(), 7u);  // the last four rows: three of two, then one
+  f.press(key::home);
+  EXPECT_EQ(shown().front(), "Play Grelt");
+
+  // Tab walks every launcher in order; the focused one is always drawn whole, ringed, and
+  // Enter starts the one that is seen.
+  std::vector<std::string> walked;
+  for (size_t i = 0; i < 13; ++i) {
+    f.press(key::tab);
+    const auto rings = f.rings();
+    ASSERT_EQ(rings.size(), 1u) << i;
+    bool ringed = false;
+    for (const auto& b : playButtons(f)) {
+      if (rings[0].x == b.x - 3 && rings[0].y == b.y - 3 && rings[0].w == b.w + 6) {
+        ringed = true;
+        walked.push_back(b.s);
+      }
+    }
+    EXPECT_TRUE(ringed) << i;
+  }
+  EXPECT_EQ(walked.size(), 13u);
+  EXPECT_EQ(walked.front(), "Play Grelt");
+  EXPECT_EQ(std::set<std::string>(walked.begin(), walked.end()).size(), 13u);
+  f.press(key::enter);
+  ASSERT_EQ(f.services->played().size(), 1u);
+  EXPECT_EQ(playLabel(f.services->played()[0]), walked.back());
+
+  // Scrolled away by the wheel, the focused launcher is not started unseen: Enter brings it
+  // back first.
+  f.app->in.wheelY = 5;
+  f.tick();
+  f.app->in.wheelY = 0;
+  EXPECT_TRUE(f.rings().empty());
+  f.press(key::enter);
+  EXPECT_EQ(f.services->played().size(), 1u);
+  ASSERT_EQ(f.rings().size(), 1u);
+  f.press(key::enter);
+  EXPECT_EQ(f.services->played().size(), 2u);
 }
 
 struct FailScreen : ::testing::Test {
@@ -158,6 +286,31 @@ TEST_F(FailScreen, OpenTheLogNeedsALog) {
 
   f.click(50, 530);
   EXPECT_EQ(f.app->scr, scrStart);
+}
+
+TEST_F(FailScreen, BackAndEscapeLeadToTheDoneScreenWhileAnEarlierBuildsLaunchersAreThere) {
+  f.app->st.Root = pathText(testing_support::freshDir("root"));
+  f.app->m.Play = "Grelt (trellic).*";
+  const std::string launcher =
+      joinPath(f.app->repoDir(), windows ? "Grelt (trellic).cmd" : "Grelt (trellic).sh");
+  for (bool viaKey : {false, true}) {
+    for (bool earlierBuild : {false, true}) {
+      SCOPED_TRACE(std::to_string(viaKey) + " " + std::to_string(earlierBuild));
+      std::filesystem::remove_all(f.app->repoDir());
+      if (earlierBuild) testing_support::writeFile(launcher, "");
+      f.app->scr = scrFail;
+      f.draw();
+      if (viaKey) {
+        f.press(key::escape);
+      } else {
+        f.click(50, 530);
+      }
+      EXPECT_EQ(f.app->scr, earlierBuild ? scrDone : scrStart);
+      if (earlierBuild) {
+        EXPECT_EQ(f.one(drawCmd::Button, "Play Grelt").y, 196);
+      }
+    }
+  }
 }
 
 TEST_F(FailScreen, LongReasonWrapsAndLongLinesAreShortened) {

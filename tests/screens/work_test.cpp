@@ -249,4 +249,48 @@ TEST_F(WorkScreen, WheelAndPageKeysScrollTheDetailsBackThroughTheKeptLines) {
   EXPECT_FALSE(f.app->detailTop);
 }
 
+TEST_F(WorkScreen, ScrolledBackThePaneSaysSoAndEndOrTheWheelToTheBottomFollowsAgain) {
+  f.app->lines.clear();
+  for (int i = 0; i < 100; ++i)
+    f.app->lines.push_back("out " + std::to_string(i) + " " + std::string(200, 'x'));
+  f.app->details = true;
+  f.draw();
+  EXPECT_TRUE(f.find(drawCmd::Text, scrolledBackText).empty());
+
+  f.app->in.wheelY = 2;
+  f.app->Update();
+  f.app->in.wheelY = 0;
+  f.draw();
+  const drawCmd note = f.one(drawCmd::Text, scrolledBackText);
+  EXPECT_EQ(note.c, ink);
+  // Inside the pane, in its last row, beside that row's line and over none of it.
+  const double noteX1 = note.x + f.app->width(note.s, 12, 0);
+  EXPECT_GE(note.y, 482.5);
+  EXPECT_LE(note.y + 15, 506);
+  EXPECT_LE(noteX1, 864);
+  const auto rows = shownRows(f);
+  ASSERT_EQ(rows.size(), 14u);
+  for (const auto& op : f.ops) {
+    if (op.k == drawCmd::Text && op.font == 2 && op.y == 482.5) {
+      EXPECT_LE(op.x + f.app->width(op.s, 12, 2), note.x - 12) << op.s;
+    }
+  }
+
+  // The wheel down to the bottom follows again, and the note goes.
+  f.app->in.wheelY = -2;
+  f.app->Update();
+  f.app->in.wheelY = 0;
+  f.draw();
+  EXPECT_TRUE(f.find(drawCmd::Text, scrolledBackText).empty());
+
+  // Home goes to the oldest line kept, End back to the newest.
+  f.press(key::home);
+  EXPECT_EQ(shownRows(f), range(0, 13));
+  f.one(drawCmd::Text, scrolledBackText);
+  f.press(key::end);
+  EXPECT_FALSE(f.app->detailTop);
+  EXPECT_EQ(shownRows(f).back(), 99);
+  EXPECT_TRUE(f.find(drawCmd::Text, scrolledBackText).empty());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // Services that touch nothing: each call is recorded, and answers are what the test sets.
 // The folder dialog and the release lookup are called from background tasks, so everything
 // is read and written under one lock.
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@ class FakeServices final : public trellic::services {
     return openResult_;
   }
   std::string pickFolder(const std::string& title, const std::string& start) override {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     titles_.push_back(title);
     starts_.push_back(start);
+    // A held dialog stays open, as one the user has not answered yet.
+    released_.wait(lock, [this] { return !holding_; });
     return folder_;
   }
   trellic::Status play(const std::string& p) override {
@@ -28,8 +31,13 @@ class FakeServices final : public trellic::services {
     played_.push_back(p);
     return playResult_;
   }
-  trellic::Status shortcuts(const std::string& project,
-                            const std::vector<std::string>& launchers) override {
+  bool raiseFolder(const std::string& title) override {
+    std::lock_guard lock(mu_);
+    raised_.push_back(title);
+    return raiseResult_;
+  }
+  trellic::Result<trellic::shortcutPlaces> shortcuts(
+      const std::string& project, const std::vector<std::string>& launchers) override {
     std::lock_guard lock(mu_);
     shortcutProjects_.push_back(project);
     shortcutLaunchers_ = launchers;
@@ -45,7 +53,16 @@ class FakeServices final : public trellic::services {
   void answerFolder(const std::string& p) { set(folder_, p); }
   void answerOpen(trellic::Status s) { set(openResult_, std::move(s)); }
   void answerPlay(trellic::Status s) { set(playResult_, std::move(s)); }
-  void answerShortcuts(trellic::Status s) { set(shortcutResult_, std::move(s)); }
+  void answerShortcuts(trellic::Result<trellic::shortcutPlaces> r) {
+    set(shortcutResult_, std::move(r));
+  }
+  void answerRaise(bool raised) { set(raiseResult_, raised); }
+  // Keeps every folder dialog open until `releaseDialogs`.
+  void holdDialogs() { set(holding_, true); }
+  void releaseDialogs() {
+    set(holding_, false);
+    released_.notify_all();
+  }
   void answerRelease(trellic::releaseLink r) { set(release_, std::move(r)); }
 
   // --- what was asked, in order ---
@@ -54,6 +71,8 @@ class FakeServices final : public trellic::services {
   // The folder each dialog opened at.
   std::vector<std::string> dialogStarts() { return get(starts_); }
   std::vector<std::string> played() { return get(played_); }
+  // The title of the dialog each raise was asked for.
+  std::vector<std::string> raised() { return get(raised_); }
   std::vector<std::string> shortcutProjects() { return get(shortcutProjects_); }
   std::vector<std::string> shortcutLaunchers() { return get(shortcutLaunchers_); }
   // "<repo> <version>" for each release lookup.
@@ -72,10 +91,15 @@ class FakeServices final : public trellic::services {
   }
 
   std::mutex mu_;
+  std::condition_variable released_;
+  bool holding_ = false;
   std::vector<std::string> opened_, titles_, starts_, played_, shortcutProjects_,
-      shortcutLaunchers_, asked_;
+      shortcutLaunchers_, asked_, raised_;
   std::string folder_;
-  trellic::Status openResult_, playResult_, shortcutResult_;
+  trellic::Status openResult_, playResult_;
+  trellic::Result<trellic::shortcutPlaces> shortcutResult_ =
+      trellic::shortcutPlaces{.menu = true, .desktop = true};
+  bool raiseResult_ = false;
   trellic::releaseLink release_;
 };
 

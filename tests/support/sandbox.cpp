@@ -44,9 +44,11 @@ const fs::path& sandboxRoot() {
     std::atexit(removeRoot);
     fs::create_directories(r / "home");
     fs::create_directories(r / "config");
+    fs::create_directories(r / "data");
     fs::create_directories(r / "tmp");
     setEnv("HOME", (r / "home").c_str());
     setEnv("XDG_CONFIG_HOME", (r / "config").c_str());
+    setEnv("XDG_DATA_HOME", (r / "data").c_str());
     setEnv("TMPDIR", (r / "tmp").c_str());
     setEnv("AppData", (r / "config").c_str());
     setEnv("SDL_VIDEODRIVER", "dummy");

@@ -1,7 +1,7 @@
 #pragma once
-// Every test program runs in a sandbox: HOME, XDG_CONFIG_HOME and TMPDIR point into a fresh
-// temporary folder that is removed at exit, so no test touches the real user's files, and the
-// code host's addresses point at a closed port unless a test starts its own server.
+// Every test program runs in a sandbox: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR point
+// into a fresh temporary folder that is removed at exit, so no test touches the real user's files,
+// and the code host's addresses point at a closed port unless a test starts its own server.
 #include <filesystem>
 #include <string>
 

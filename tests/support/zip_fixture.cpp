@@ -34,7 +34,8 @@ zip_int64_t addData(zip_t* z, const zipItem& it) {
 
 }  // namespace
 
-void makeZip(const std::filesystem::path& path, const std::vector<zipItem>& items) {
+void makeZip(const std::filesystem::path& path, const std::vector<zipItem>& items,
+             const std::string& comment) {
   int code = 0;
   writer z(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!z) throw std::runtime_error("cannot create " + path.string());
@@ -59,14 +60,18 @@ void makeZip(const std::filesystem::path& path, const std::vector<zipItem>& item
       fail("mode " + it.name, z.get());
     }
   }
+  if (!comment.empty() && zip_set_archive_comment(z.get(), comment.data(),
+                                                  static_cast<zip_uint16_t>(comment.size())) < 0) {
+    fail("comment", z.get());
+  }
   // zip_close frees the handle only when it succeeds.
   if (zip_close(z.get()) < 0) fail("write " + path.string(), z.get());
   z.release();
 }
 
-std::string zipBytes(const std::vector<zipItem>& items) {
+std::string zipBytes(const std::vector<zipItem>& items, const std::string& comment) {
   std::filesystem::path p = freshDir("zip") / "fixture.zip";
-  makeZip(p, items);
+  makeZip(p, items, comment);
   return readFile(p);
 }
 

@@ -36,11 +36,13 @@ struct zipItem {
   }
 };
 
-// Writes a new archive at `path` holding `items` in order (deflated unless stored).
-void makeZip(const std::filesystem::path& path, const std::vector<zipItem>& items);
+// Writes a new archive at `path` holding `items` in order (deflated unless stored), with the
+// archive's `comment` when it is not empty.
+void makeZip(const std::filesystem::path& path, const std::vector<zipItem>& items,
+             const std::string& comment = "");
 
 // The bytes of such an archive.
-std::string zipBytes(const std::vector<zipItem>& items);
+std::string zipBytes(const std::vector<zipItem>& items, const std::string& comment = "");
 
 // Writes an archive at `path` with the folder "top/" and one deflated entry `name` holding
 // `size` zero bytes, read from a sparse file, so a large entry costs no memory to make.

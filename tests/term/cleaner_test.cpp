@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "term/bytes.h"
 #include "term/visible.h"
 
 namespace {
@@ -280,6 +281,15 @@ TEST(Cleaner, StreamsRealisticOutputLikeTheWholeTextInRandomChunks) {
       break;
     }
   }
+}
+
+// The quick reading of a sequence's digits and of ";1" relies on this order on every processor.
+TEST(ByteClasses, ReadWordsWithTheLowestAddressAsTheLowestByte) {
+  const char b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(bytes::loadLittle64(b), 0x0807060504030201u);
+  EXPECT_EQ(bytes::loadLittle16(b), 0x0201u);
+  static_assert(bytes::swapped(0x0102030405060708u) == 0x0807060504030201u);
+  static_assert(bytes::swapped(bytes::swapped(0x00ff00ff12345678u)) == 0x00ff00ff12345678u);
 }
 
 }  // namespace

@@ -5,16 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "term/bytes.h"
+
 namespace bytes {
 
 inline constexpr std::uint64_t ones = 0x0101010101010101u;
 inline constexpr std::uint64_t highs = 0x8080808080808080u;
 
 inline std::uint64_t load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
+  return loadLittle64(p);
 }
 
 // The high bits of the eight bytes of `flags` gathered into one byte.
@@ -65,6 +64,28 @@ inline std::uint32_t nonDigits8(const char* p) {
 // The 16 bytes at `p` that are no digit.
 inline std::uint32_t nonDigits16(const char* p) {
   return nonDigits8(p) | nonDigits8(p + 8) << 8;
+}
+
+// The eight bytes at `p` that are below 0x20 other than tab and line feed, or DEL: the
+// controls that no log and no screen receives.
+inline std::uint32_t controls8(const char* p) {
+  const std::uint64_t w = load8(p);
+  const std::uint64_t low = zeros(w & (ones * 0xe0));
+  const std::uint64_t kept = zeros(w ^ (ones * '\t')) | zeros(w ^ (ones * '\n'));
+  return gather((low & ~kept) | zeros(w ^ (ones * 0x7f)));
+}
+
+// The first such control in [p, e), or e.
+inline const char* findControl(const char* p, const char* e) {
+  for (; e - p >= 8; p += 8) {
+    if (const std::uint32_t m = controls8(p)) return p + std::countr_zero(m);
+  }
+  while (p < e) {
+    const auto b = static_cast<unsigned char>(*p);
+    if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7f) return p;
+    ++p;
+  }
+  return e;
 }
 
 // The first byte in [p, e) that is `a` or `b`, or e.

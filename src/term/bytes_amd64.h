@@ -1,11 +1,15 @@
 #pragma once
 // Byte classes over 16 or 32 bytes at once, with the SSE2 instructions that every x86-64
-// processor has. Each answer is a bit mask, the first byte lowest.
+// processor has. Each answer is a bit mask, the first byte lowest (see bytes.h). The AVX2 search
+// and the processor check use GCC's and Clang's builtins, so CMake takes this file with those
+// compilers only.
 #include <emmintrin.h>
 #include <immintrin.h>
 
 #include <bit>
 #include <cstdint>
+
+#include "term/bytes.h"
 
 namespace bytes {
 
@@ -45,6 +49,29 @@ inline std::uint32_t nonParameters16(const char* p) {
 inline std::uint32_t nonDigits16(const char* p) {
   const __m128i x = _mm_sub_epi8(load16(p), _mm_set1_epi8('0'));
   return ~mask(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(9)), x)) & 0xffffu;
+}
+
+// The 16 bytes at `p` that are below 0x20 other than tab and line feed, or DEL: the controls
+// that no log and no screen receives.
+inline std::uint32_t controls16(const char* p) {
+  const __m128i v = load16(p);
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+  const __m128i kept = either(v, '\t', '\n');
+  const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f));
+  return mask(_mm_or_si128(_mm_andnot_si128(kept, low), del));
+}
+
+// The first such control in [p, e), or e.
+inline const char* findControl(const char* p, const char* e) {
+  for (; e - p >= 16; p += 16) {
+    if (const std::uint32_t m = controls16(p)) return p + std::countr_zero(m);
+  }
+  while (p < e) {
+    const auto b = static_cast<unsigned char>(*p);
+    if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7f) return p;
+    ++p;
+  }
+  return e;
 }
 
 // The first byte in [p, e) that is `a` or `b`, or e. A long stretch goes 64 bytes a step.
