@@ -1,6 +1,4 @@
 // Unpacking a source archive into its folder, entry by entry, never holding an entry whole.
-#include <zip.h>
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "fetch/fetch.h"
 #include "fetch/file.h"
 #include "fetch/inflate.h"
+#include "fetch/libs.h"
 #include "platform/disk.h"
 #include "platform/files.h"
 
@@ -27,20 +26,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// libzip's functions: called only once `unzip` or `extract` has found the library loaded.
+const zipApi& zipLib() {
+  return *zipLibrary();
+}
+
+// Why libzip could not be loaded, for `what`.
+Status loaded(const std::string& what) {
+  if (const auto& lib = zipLibrary(); !lib) {
+    return Error(what + ": no zip reader (" + lib.error().text() + ")");
+  }
+  return {};
+}
+
 struct archiveClose {
   // Read-only: discarding frees the handle without writing anything back.
-  void operator()(zip_t* z) const { zip_discard(z); }
+  void operator()(zip_t* z) const { zipLib().discard(z); }
 };
 using archive = std::unique_ptr<zip_t, archiveClose>;
 
 struct entryClose {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
+  void operator()(zip_file_t* f) const { zipLib().fclose(f); }
 };
 using entryStream = std::unique_ptr<zip_file_t, entryClose>;
 
 // "<what>: <libzip's message>" with the message's first letter lowered like the system's.
 Error zipError(const std::string& what, zip_error_t* e) {
-  std::string msg = zip_error_strerror(e);
+  std::string msg = zipLib().error_strerror(e);
   if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
     msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
   return Error(what + ": " + msg);
@@ -48,12 +60,12 @@ Error zipError(const std::string& what, zip_error_t* e) {
 
 Result<archive> openArchive(const std::string& path) {
   int code = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  zip_t* z = zipLib().open(path.c_str(), ZIP_RDONLY, &code);
   if (!z) {
     zip_error_t e;
-    zip_error_init_with_code(&e, code);
+    zipLib().error_init_with_code(&e, code);
     Error err = zipError("open " + path, &e);
-    zip_error_fini(&e);
+    zipLib().error_fini(&e);
     return err;
   }
   return archive(z);
@@ -73,7 +85,7 @@ entryKind kindOf(zip_t* z, zip_uint64_t i, std::string_view name) {
   entryKind k;
   zip_uint8_t opsys = 0;
   zip_uint32_t attr = 0;
-  if (zip_file_get_external_attributes(z, i, 0, &opsys, &attr) == 0) {
+  if (zipLib().file_get_external_attributes(z, i, 0, &opsys, &attr) == 0) {
     if (opsys == ZIP_OPSYS_UNIX || opsys == ZIP_OPSYS_OS_X) {
       unsigned mode = attr >> 16;
       k.dir = (mode & typeMask) == dirType;
@@ -216,10 +228,10 @@ Result<declared> declaredSizes(zip_t* z, zip_int64_t count, const std::string& d
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t sb;
-    zip_stat_init(&sb);
-    const char* raw = zip_get_name(z, index, ZIP_FL_ENC_RAW);
-    if (!raw || zip_stat_index(z, index, ZIP_FL_ENC_RAW, &sb) != 0) {
-      return zipError("read entry " + std::to_string(i), zip_get_error(z));
+    zipLib().stat_init(&sb);
+    const char* raw = zipLib().get_name(z, index, ZIP_FL_ENC_RAW);
+    if (!raw || zipLib().stat_index(z, index, ZIP_FL_ENC_RAW, &sb) != 0) {
+      return zipError("read entry " + std::to_string(i), zipLib().get_error(z));
     }
     const std::string_view name(raw);
     if (sb.valid & ZIP_STAT_COMP_SIZE) d.packed += 76 + name.size() + sb.comp_size;
@@ -272,7 +284,7 @@ std::string shownComment(std::string_view comment) {
 Status checkRevision(zip_t* z, std::string_view want) {
   if (!isCommitId(want)) return {};
   int len = 0;
-  const char* text = zip_get_archive_comment(z, &len, ZIP_FL_ENC_RAW);
+  const char* text = zipLib().get_archive_comment(z, &len, ZIP_FL_ENC_RAW);
   if (!text || len <= 0) return {};
   const std::string comment(trimSpace(std::string_view(text, static_cast<std::size_t>(len))));
   if (comment.empty() || lowerText(comment) == lowerText(want)) return {};
@@ -286,7 +298,7 @@ std::int64_t fileCount(zip_t* z, zip_int64_t entries, const std::string& dest,
   std::int64_t n = 0;
   for (zip_int64_t i = 0; i < entries; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
-    const char* raw = zip_get_name(z, index, ZIP_FL_ENC_RAW);
+    const char* raw = zipLib().get_name(z, index, ZIP_FL_ENC_RAW);
     if (!raw) continue;
     const auto what = planEntry(z, index, raw, dest, prefix).what;
     if (what == entryPlan::file || what == entryPlan::link) ++n;
@@ -321,9 +333,9 @@ bool wholeFits(const zip_stat_t& sb) {
 
 Error zipErrorOf(const std::string& what, int code) {
   zip_error_t e;
-  zip_error_init_with_code(&e, code);
+  zipLib().error_init_with_code(&e, code);
   Error err = zipError(what, &e);
-  zip_error_fini(&e);
+  zipLib().error_fini(&e);
   return err;
 }
 
@@ -340,9 +352,9 @@ class fileWriter {
   Status write(const fileJob& j, const std::stop_token& stop) {
     if (stop.stop_requested()) return stopped();
     zip_stat_t sb;
-    zip_stat_init(&sb);
-    if (zip_stat_index(z_, j.index, 0, &sb) != 0)
-      return zipError("read entry " + j.target, zip_get_error(z_));
+    zipLib().stat_init(&sb);
+    if (zipLib().stat_index(z_, j.index, 0, &sb) != 0)
+      return zipError("read entry " + j.target, zipLib().get_error(z_));
     if (!wholeFits(sb)) return extract(z_, j.index, j.target, j.mode, stop);
     auto data = unpack(j, sb);
     if (!data) return data.error();
@@ -357,11 +369,11 @@ class fileWriter {
  private:
   // The entry's data, read raw and inflated whole, its checksum checked.
   Result<std::string_view> unpack(const fileJob& j, const zip_stat_t& sb) {
-    entryStream in(zip_fopen_index(z_, j.index, ZIP_FL_COMPRESSED));
-    if (!in) return zipError("open entry " + j.target, zip_get_error(z_));
+    entryStream in(zipLib().fopen_index(z_, j.index, ZIP_FL_COMPRESSED));
+    if (!in) return zipError("open entry " + j.target, zipLib().get_error(z_));
     packed_.resize(std::max<std::size_t>(packed_.size(), sb.comp_size));
-    const zip_int64_t n = zip_fread(in.get(), packed_.data(), sb.comp_size);
-    if (n < 0) return zipError("read entry " + j.target, zip_file_get_error(in.get()));
+    const zip_int64_t n = zipLib().fread(in.get(), packed_.data(), sb.comp_size);
+    if (n < 0) return zipError("read entry " + j.target, zipLib().file_get_error(in.get()));
     if (static_cast<zip_uint64_t>(n) != sb.comp_size)
       return zipErrorOf("read entry " + j.target, ZIP_ER_EOF);
     std::string_view data(packed_.data(), sb.comp_size);
@@ -476,13 +488,15 @@ Result<std::uint64_t> unpackLimits::defaultRoom(const std::string& path) {
 
 Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode,
                const std::stop_token& stop) {
+  if (Status st = loaded("read entry " + p); !st) return st;
   zip_stat_t sb;
-  zip_stat_init(&sb);
-  if (zip_stat_index(z, index, 0, &sb) != 0) return zipError("read entry " + p, zip_get_error(z));
+  zipLib().stat_init(&sb);
+  if (zipLib().stat_index(z, index, 0, &sb) != 0)
+    return zipError("read entry " + p, zipLib().get_error(z));
   // The declared size bounds the writing: a stream that decompresses to more is refused.
   const std::uint64_t allowed = (sb.valid & ZIP_STAT_SIZE) ? sb.size : 0;
-  entryStream in(zip_fopen_index(z, index, 0));
-  if (!in) return zipError("open entry " + p, zip_get_error(z));
+  entryStream in(zipLib().fopen_index(z, index, 0));
+  if (!in) return zipError("open entry " + p, zipLib().get_error(z));
   auto out = outFile::create(p, mode);
   if (!out) return out.error();
   constexpr size_t bufSize = 64 * 1024;
@@ -490,8 +504,8 @@ Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode,
   std::uint64_t written = 0;
   for (;;) {
     if (stop.stop_requested()) return stopped();
-    zip_int64_t n = zip_fread(in.get(), buf.get(), bufSize);
-    if (n < 0) return zipError("read entry " + p, zip_file_get_error(in.get()));
+    zip_int64_t n = zipLib().fread(in.get(), buf.get(), bufSize);
+    if (n < 0) return zipError("read entry " + p, zipLib().file_get_error(in.get()));
     if (n == 0) break;
     const auto got = static_cast<std::uint64_t>(n);
     if (got > allowed - written) {
@@ -506,6 +520,7 @@ Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode,
 }
 
 Status unzip(const std::string& zipPath, const std::string& destPath, const unpackLimits& lim) {
+  if (Status st = loaded("open " + zipPath); !st) return st;
   auto z = openArchive(zipPath);
   if (!z) return z.error();
   // Absolute, so that "." has a prefix that every path inside it shares.
@@ -514,7 +529,7 @@ Status unzip(const std::string& zipPath, const std::string& destPath, const unpa
   if (ec) return Error("resolve " + destPath + ": " + ec.message());
   const std::string prefix = dest.ends_with(pathSeparator()) ? dest : dest + pathSeparator();
   if (Status st = checkRevision(z->get(), lim.revision); !st) return st;
-  const zip_int64_t count = zip_get_num_entries(z->get(), 0);
+  const zip_int64_t count = zipLib().get_num_entries(z->get(), 0);
   if (Status st = checkArchive(z->get(), count, zipPath, dest, prefix, lim); !st) return st;
   confinement jail(dest);
   const std::int64_t files = lim.onFile ? fileCount(z->get(), count, dest, prefix) : 0;
@@ -530,8 +545,9 @@ Status unzip(const std::string& zipPath, const std::string& destPath, const unpa
     }
     if (lim.stop.stop_requested()) return writers.writeThen(batch, stopped());
     const auto index = static_cast<zip_uint64_t>(i);
-    const char* raw = zip_get_name(z->get(), index, ZIP_FL_ENC_RAW);
-    if (!raw) return writers.writeThen(batch, zipError("read " + zipPath, zip_get_error(z->get())));
+    const char* raw = zipLib().get_name(z->get(), index, ZIP_FL_ENC_RAW);
+    if (!raw)
+      return writers.writeThen(batch, zipError("read " + zipPath, zipLib().get_error(z->get())));
     const std::string_view name(raw);
     entryPlan p = planEntry(z->get(), index, name, dest, prefix);
     if (p.what == entryPlan::skip) continue;

@@ -309,16 +309,18 @@ Status startVideo() {
   return {};
 }
 
+// The two pointer shapes, each made when it is first shown: the window starts with the arrow,
+// and making a shape loads the cursor font from the X server, which the first frame need not
+// wait for.
 class cursors {
  public:
-  cursors()
-      : arrow_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)),
-        hand_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND)) {}
-
   void show(bool hand) {
     if (hand == hand_shown_) return;
     hand_shown_ = hand;
-    if (SDL_Cursor* c = hand ? hand_.get() : arrow_.get()) SDL_SetCursor(c);
+    auto& c = hand ? hand_ : arrow_;
+    if (!c)
+      c.reset(SDL_CreateSystemCursor(hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW));
+    if (c) SDL_SetCursor(c.get());
   }
 
  private:
