@@ -466,9 +466,11 @@ Status runFitted(App& app, SDL_Window* window, windowFit& fit, const loopHooks& 
   bool shown = false;
   for (;;) {
     bool uncovered = false;
+    bool events = false;
     auto take = [&](const SDL_Event& e) {
       collector.event(e);
       uncovered = uncovered || losesPicture(e);
+      events = true;
     };
     const std::int64_t wait = sleeps ? app.ticksUntilDue() : 1;
     std::int64_t passed = 1;
@@ -484,7 +486,10 @@ Status runFitted(App& app, SDL_Window* window, windowFit& fit, const loopHooks& 
     }
     SDL_Event e;
     while (SDL_PollEvent(&e)) take(e);
-    fitWindow(app, window, fit);
+    // Asking for the display's usable area waits on the window system: a sleeping loop that
+    // woke only because a tick was due (the one-second checks) leaves the fit as it was. A new
+    // scale or display comes with an event; a panel that comes or goes is seen at the next one.
+    if (wait <= 1 || events) fitWindow(app, window, fit);
     app.in = inPicture(collector.take(), pixelsPerPoint(window), frame.at());
     app.in.focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     app.frame += passed - 1;  // Update counts the tick it runs in
