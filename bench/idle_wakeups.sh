@@ -28,6 +28,7 @@ scenes=${SCENES:-start choose done fail pick work}
 sandbox=$(mktemp -d)
 xpid=
 serverpid=
+readerpid=
 cleanup() {
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
   [ -n "$serverpid" ] && kill "$serverpid" 2>/dev/null || true
@@ -35,7 +36,10 @@ cleanup() {
   rm -rf "$sandbox"
 }
 trap cleanup EXIT
-readerpid=
+trap "exit 1" INT TERM
+# The system's own Python: a version manager's shim in front of it may take seconds to start.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
 if [ -n "${TRELLIC_READER_BUS:-}" ]; then
   /usr/bin/python3 -c '
 import pyatspi
@@ -54,7 +58,7 @@ commit=$(sed -n 's/^commit:STRING=//p' "$build/CMakeCache.txt")
 serve() {
   local port
   mkdir -p "$sandbox/www"
-  python3 - "$sandbox/www" "$commit" <<'PY'
+  "$py" - "$sandbox/www" "$commit" <<'PY'
 import os, sys, zipfile
 www, commit = sys.argv[1], sys.argv[2]
 setups = {
@@ -77,8 +81,8 @@ for scene, setup in setups.items():
             for name, text in files.items():
                 z.writestr("top/" + name, text)
 PY
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  python3 -m http.server --bind 127.0.0.1 --directory "$sandbox/www" "$port" >/dev/null 2>&1 &
+  port=$("$py" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  "$py" -m http.server --bind 127.0.0.1 --directory "$sandbox/www" "$port" >/dev/null 2>&1 &
   serverpid=$!
   base="http://127.0.0.1:$port"
   sleep 1
@@ -102,7 +106,7 @@ prepareHome() {
 
 # Clicks at layout point ($2, $3) of the window whose program name holds "$1" (scale 1).
 click() {
-  python3 - "$@" <<'PY'
+  "$py" - "$@" <<'PY'
 import ctypes, sys, time
 name, lx, ly = sys.argv[1].encode(), int(sys.argv[2]), int(sys.argv[3])
 x = ctypes.CDLL("libX11.so.6")

@@ -14,7 +14,7 @@ if(MINGW)
 endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-set(_trellic_pkgs sdl2 cairo cairo-ft freetype2 harfbuzz libcurl libzip)
+set(_trellic_pkgs sdl2 cairo cairo-ft freetype2 harfbuzz zlib)
 if(MINGW)
   # utf8proc has no MinGW build in Debian: its one C file is compiled from Debian's source
   # package (scripts/debian-source.sh utf8proc <folder> prints the folder).
@@ -33,6 +33,11 @@ else()
   list(APPEND _trellic_pkgs libutf8proc)
 endif()
 pkg_check_modules(TRELLIC_PKGS REQUIRED IMPORTED_TARGET ${_trellic_pkgs})
+# The network stack and the zip reader are loaded on first use where they are shared libraries
+# (src/fetch/libs.h), so that the window's start-up does not wait for them: the program needs
+# only their headers there. The Windows program links them in.
+pkg_check_modules(TRELLIC_CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(TRELLIC_ZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(fmt REQUIRED)
 # The window host reads the desktop's Xft.dpi from the X display that SDL opened and names the
@@ -59,5 +64,11 @@ function(trellic_link_deps target)
   endif()
   if(TARGET PkgConfig::TRELLIC_DBUS)
     target_link_libraries(${target} PUBLIC PkgConfig::TRELLIC_DBUS)
+  endif()
+  if(WIN32)
+    target_link_libraries(${target} PUBLIC PkgConfig::TRELLIC_CURL PkgConfig::TRELLIC_ZIP)
+  else()
+    target_include_directories(${target} SYSTEM PUBLIC ${TRELLIC_CURL_INCLUDE_DIRS}
+                               ${TRELLIC_ZIP_INCLUDE_DIRS})
   endif()
 endfunction()

@@ -96,3 +96,12 @@ foreach(_name TRELLIC_APP_ID TRELLIC_TITLE TRELLIC_REPO TRELLIC_REPO_OWNER TRELL
   string(APPEND _env "${_name}='${_value}'\n")
 endforeach()
 file(CONFIGURE OUTPUT "${_out}/package.env" CONTENT "${_env}" @ONLY)
+
+# Not installed: scripts/make-deb.sh reads the libraries that the launcher loads on first use from
+# this program's needed libraries.
+add_executable(trellic-loaded-libs "${TRELLIC_PACKAGING_DIR}/loaded_libs.cpp"
+                                   "${CMAKE_SOURCE_DIR}/src/fetch/lib_names_linux.cpp")
+target_include_directories(trellic-loaded-libs PRIVATE "${CMAKE_SOURCE_DIR}/src")
+target_link_libraries(trellic-loaded-libs PRIVATE PkgConfig::TRELLIC_CURL PkgConfig::TRELLIC_ZIP
+                                                  ${CMAKE_DL_LIBS})
+set_target_properties(trellic-loaded-libs PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

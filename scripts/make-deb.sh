@@ -34,6 +34,9 @@ mkdir -p "$root/DEBIAN"
 DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log"
 program="$root/usr/bin/$package"
 [ -x "$program" ] || die "cmake --install left no $program"
+# The libraries that the program loads on first use are those that this one needs.
+loaded="$build/trellic-loaded-libs"
+[ -x "$loaded" ] || die "$loaded is missing: build the folder first"
 # As Debian's own packages are stripped: no symbols beyond those the linking needs, no
 # debug information, no compiler's notes.
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "$program"
@@ -51,13 +54,13 @@ $package ($version) bookworm; urgency=medium
 EOF
 gzip -9n <"$work/changelog" >"$doc/changelog.gz"
 bash "$here/notices.sh" linux "$package $version, Debian package ($arch)" "$work/THIRD-PARTY-NOTICES" \
-  "$build/$package" "$TRELLIC_FONT_DIR"
+  "$build/$package" "$TRELLIC_FONT_DIR" "$loaded"
 gzip -9n <"$work/THIRD-PARTY-NOTICES" >"$doc/THIRD-PARTY-NOTICES.gz"
 
 # dpkg-shlibdeps reads the package's name from a control file of a source tree.
 mkdir -p "$work/src/debian"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" >"$work/src/debian/control"
-shlibs=$(cd "$work/src" && dpkg-shlibdeps -O "$program" | sed -n 's/^shlibs:Depends=//p')
+shlibs=$(cd "$work/src" && dpkg-shlibdeps -O "$program" "$loaded" | sed -n 's/^shlibs:Depends=//p')
 [ -n "$shlibs" ] || die "dpkg-shlibdeps found no library packages for $program"
 
 # Folder dialogs (zenity or kdialog), opening folders and pages (xdg-utils), and the window's

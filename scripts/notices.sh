@@ -4,9 +4,10 @@
 # Debian copyright file; then the full texts of the licences that those files name only by their
 # place in /usr/share/common-licenses.
 #
-#   scripts/notices.sh linux TITLE OUT PROGRAM FONT_DIR
-#       the Linux program: the shared libraries it names (NEEDED), the headers-only library
-#       compiled into it and the embedded fonts; copyright files from the installed packages.
+#   scripts/notices.sh linux TITLE OUT PROGRAM FONT_DIR [LOADED...]
+#       the Linux program: the shared libraries it names (NEEDED) and those the LOADED programs
+#       name (the libraries it loads on first use), the headers-only library compiled into it
+#       and the embedded fonts; copyright files from the installed packages.
 #   scripts/notices.sh windows TITLE OUT LINK_MAP MINGW_PREFIX UTF8PROC_SOURCE FONT_DIR
 #       the Windows program: every archive and object its link map shows taken into it.
 #       Libraries of the MinGW prefix are named by their Debian source package and version
@@ -78,13 +79,16 @@ add_fonts() {
 # --- the Linux program ------------------------------------------------------------------------
 
 linux_works() {
-  local program="$1" font_dir="$2" lib path
+  local program="$1" font_dir="$2" lib path each
+  shift 2
   local -A where=()
-  while read -r lib _ path _; do
-    [ -n "${path:-}" ] && where[$lib]="$path"
-  done < <(ldd "$program" | grep '=>')
+  for each in "$program" "$@"; do
+    while read -r lib _ path _; do
+      [ -n "${path:-}" ] && where[$lib]="$path"
+    done < <(ldd "$each" | grep '=>')
+  done
   local -a needed=() paths=()
-  mapfile -t needed < <(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
+  mapfile -t needed < <(objdump -p "$program" "$@" | awk '$1 == "NEEDED" { print $2 }' | sort -u)
   for lib in "${needed[@]}"; do
     [ -n "${where[$lib]:-}" ] || die "ldd does not find $lib"
     paths+=("${where[$lib]}")

@@ -32,7 +32,6 @@ int runLauncher(int argc, char** argv) {
       return;
     }
     note("start %s %s (%s)", program, version, commit);
-    sweepLeftovers();
     auto made = newApp(p.opts.allGames);
     if (!made) fatal(made.error());
     // The record is never destroyed: tasks it started (a build that is still finishing after
@@ -40,9 +39,13 @@ int runLauncher(int argc, char** argv) {
     App& app = *made->release();
     app.shots = p.opts.shots;
     if (p.opts.build) app.build();
-    // The release check waits for the first frame: its thread and the network stack's start-up
-    // would only compete with the window's.
-    status = runWindow(app, [&app] { startReleaseCheck(app); });
+    // What needs no window waits for the first frame: the sweep of what killed launchers left,
+    // and the release check, whose thread and network stack would only compete with the
+    // window's start-up.
+    status = runWindow(app, [&app] {
+      sweepLeftovers();
+      startReleaseCheck(app);
+    });
     // The window has gone; a run that was stopped by the close gets a moment to remove its
     // temporary archive and close its log. What still runs after that is abandoned.
     (void)app.awaitRunEnd(std::chrono::seconds(3));

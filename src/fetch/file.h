@@ -36,6 +36,8 @@ class outFile {
   outFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   std::intptr_t handle_ = -1;
   std::string path_;
+  // The permission bits the file is known to have (POSIX): setMode leaves them as they are.
+  unsigned modeNow_ = ~0u;
 };
 
 // A new file in the system's temporary folder, named after `pattern` with its "*" replaced by

@@ -33,11 +33,12 @@ Result<outFile> outFile::create(const std::string& path, unsigned mode) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return os::sysError("stat", path, errno);
   if (!S_ISREG(st.st_mode)) return Error("open " + path + ": not a regular file");
+  f.modeNow_ = st.st_mode & 07777;
   return f;
 }
 
 outFile::outFile(outFile&& o) noexcept
-    : handle_(std::exchange(o.handle_, -1)), path_(std::move(o.path_)) {}
+    : handle_(std::exchange(o.handle_, -1)), path_(std::move(o.path_)), modeNow_(o.modeNow_) {}
 
 outFile::~outFile() {
   if (handle_ >= 0) ::close(descriptor(handle_));
@@ -48,7 +49,10 @@ Status outFile::write(std::string_view data) {
 }
 
 Status outFile::setMode(unsigned mode) {
+  // A file just made has the bits it was opened with, unless the process's mask took some.
+  if (mode == modeNow_) return {};
   if (::fchmod(descriptor(handle_), mode) != 0) return os::sysError("chmod", path_, errno);
+  modeNow_ = mode;
   return {};
 }
 

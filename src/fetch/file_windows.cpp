@@ -78,7 +78,7 @@ Result<outFile> outFile::create(const std::string& path, unsigned mode) {
 }
 
 outFile::outFile(outFile&& o) noexcept
-    : handle_(std::exchange(o.handle_, -1)), path_(std::move(o.path_)) {}
+    : handle_(std::exchange(o.handle_, -1)), path_(std::move(o.path_)), modeNow_(o.modeNow_) {}
 
 outFile::~outFile() {
   if (handle_ != -1) ::CloseHandle(handleOf(handle_));

@@ -1,7 +1,5 @@
 #include "fetch/http.h"
 
-#include <curl/curl.h>
-
 #include <array>
 #include <memory>
 #include <mutex>
@@ -9,26 +7,32 @@
 
 #include "base/stamps.h"
 #include "base/units.h"
+#include "fetch/libs.h"
 
 namespace trellic::http {
 namespace {
 
+// libcurl's functions: called only once `send` has found the library loaded.
+const curlApi& curl() {
+  return *curlLibrary();
+}
+
 struct easyCleanup {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(CURL* c) const { curl().easy_cleanup(c); }
 };
 using easyHandle = std::unique_ptr<CURL, easyCleanup>;
 
 struct multiCleanup {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+  void operator()(CURLM* m) const { curl().multi_cleanup(m); }
 };
 using multiHandle = std::unique_ptr<CURLM, multiCleanup>;
 
 // Keeps an easy handle inside a multi handle for one transfer; both must outlive it.
 class attached {
  public:
-  attached(CURLM* m, CURL* e) : m_(m), e_(e) { ok_ = curl_multi_add_handle(m, e) == CURLM_OK; }
+  attached(CURLM* m, CURL* e) : m_(m), e_(e) { ok_ = curl().multi_add_handle(m, e) == CURLM_OK; }
   ~attached() {
-    if (ok_) curl_multi_remove_handle(m_, e_);
+    if (ok_) curl().multi_remove_handle(m_, e_);
   }
   attached(const attached&) = delete;
   attached& operator=(const attached&) = delete;
@@ -42,7 +46,7 @@ class attached {
 
 void initOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] { curl().global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 using steady = std::chrono::steady_clock;
@@ -73,7 +77,7 @@ struct progress {
 
 long responseCode(CURL* easy) {
   long code = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
   return code;
 }
 
@@ -151,8 +155,8 @@ int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cur
 void reportDone(const progress& p) {
   if (!p.w->progress) return;
   curl_off_t got = 0, total = -1;
-  curl_easy_getinfo(p.easy, CURLINFO_SIZE_DOWNLOAD_T, &got);
-  curl_easy_getinfo(p.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  curl().easy_getinfo(p.easy, CURLINFO_SIZE_DOWNLOAD_T, &got);
+  curl().easy_getinfo(p.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
   p.w->progress({.received = got, .total = total > 0 ? total : -1, .quiet = {}, .slow = {}});
 }
 
@@ -160,7 +164,7 @@ Status configure(CURL* e, const std::string& url, const limits& lim, progress& p
   static const std::string agent = "trellic-launcher/" + version;
   CURLcode c = CURLE_OK;
   auto set = [&](CURLoption o, auto v) {
-    if (c == CURLE_OK) c = curl_easy_setopt(e, o, v);
+    if (c == CURLE_OK) c = curl().easy_setopt(e, o, v);
   };
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_ERRORBUFFER, errbuf);
@@ -186,29 +190,29 @@ Status configure(CURL* e, const std::string& url, const limits& lim, progress& p
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, onProgress);
   set(CURLOPT_XFERINFODATA, &p);
-  if (c != CURLE_OK) return Error("GET " + url + ": " + curl_easy_strerror(c));
+  if (c != CURLE_OK) return Error("GET " + url + ": " + curl().easy_strerror(c));
   return {};
 }
 
 // Drives the transfer until it ends or a stop is requested; the stop wakes the wait at once.
 // Returns the transfer's result, or nothing when it was stopped.
 std::optional<CURLcode> run(CURLM* multi, const std::stop_token& stop, std::string& failure) {
-  std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+  std::stop_callback wake(stop, [multi] { curl().multi_wakeup(multi); });
   for (;;) {
     int running = 0;
-    if (CURLMcode mc = curl_multi_perform(multi, &running); mc != CURLM_OK) {
-      failure = curl_multi_strerror(mc);
+    if (CURLMcode mc = curl().multi_perform(multi, &running); mc != CURLM_OK) {
+      failure = curl().multi_strerror(mc);
       return CURLE_FAILED_INIT;
     }
     if (stop.stop_requested()) return std::nullopt;
     if (running == 0) break;
-    if (CURLMcode mc = curl_multi_poll(multi, nullptr, 0, 1000, nullptr); mc != CURLM_OK) {
-      failure = curl_multi_strerror(mc);
+    if (CURLMcode mc = curl().multi_poll(multi, nullptr, 0, 1000, nullptr); mc != CURLM_OK) {
+      failure = curl().multi_strerror(mc);
       return CURLE_FAILED_INIT;
     }
   }
   int left = 0;
-  while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+  while (CURLMsg* m = curl().multi_info_read(multi, &left)) {
     if (m->msg == CURLMSG_DONE) return m->data.result;
   }
   return CURLE_OK;
@@ -217,10 +221,14 @@ std::optional<CURLcode> run(CURLM* multi, const std::stop_token& stop, std::stri
 }  // namespace
 
 reply send(const std::string& url, const limits& lim, const bodySink& sink, const watch& w) {
-  initOnce();
   reply r;
-  easyHandle easy(curl_easy_init());
-  multiHandle multi(curl_multi_init());
+  if (const auto& lib = curlLibrary(); !lib) {
+    r.err = Error("GET " + url + ": no HTTP client (" + lib.error().text() + ")");
+    return r;
+  }
+  initOnce();
+  easyHandle easy(curl().easy_init());
+  multiHandle multi(curl().multi_init());
   if (!easy || !multi) {
     r.err = Error("GET " + url + ": cannot set up the HTTP client");
     return r;
@@ -269,7 +277,7 @@ reply send(const std::string& url, const limits& lim, const bodySink& sink, cons
   } else if (result == CURLE_OK) {
     why = "no reply";
   } else {
-    why = errbuf[0] ? errbuf.data() : curl_easy_strerror(*result);
+    why = errbuf[0] ? errbuf.data() : curl().easy_strerror(*result);
   }
   // A 200's headers are final, so a failure after them broke off the body.
   if (p.delivered || code == 200) {

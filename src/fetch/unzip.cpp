@@ -1,17 +1,23 @@
 // Unpacking a source archive into its folder, entry by entry, never holding an entry whole.
-#include <zip.h>
-
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "base/paths.h"
 #include "base/utf8.h"
 #include "fetch/fetch.h"
 #include "fetch/file.h"
+#include "fetch/inflate.h"
+#include "fetch/libs.h"
 #include "platform/disk.h"
 #include "platform/files.h"
 
@@ -20,20 +26,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// libzip's functions: called only once `unzip` or `extract` has found the library loaded.
+const zipApi& zipLib() {
+  return *zipLibrary();
+}
+
+// Why libzip could not be loaded, for `what`.
+Status loaded(const std::string& what) {
+  if (const auto& lib = zipLibrary(); !lib) {
+    return Error(what + ": no zip reader (" + lib.error().text() + ")");
+  }
+  return {};
+}
+
 struct archiveClose {
   // Read-only: discarding frees the handle without writing anything back.
-  void operator()(zip_t* z) const { zip_discard(z); }
+  void operator()(zip_t* z) const { zipLib().discard(z); }
 };
 using archive = std::unique_ptr<zip_t, archiveClose>;
 
 struct entryClose {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
+  void operator()(zip_file_t* f) const { zipLib().fclose(f); }
 };
 using entryStream = std::unique_ptr<zip_file_t, entryClose>;
 
 // "<what>: <libzip's message>" with the message's first letter lowered like the system's.
 Error zipError(const std::string& what, zip_error_t* e) {
-  std::string msg = zip_error_strerror(e);
+  std::string msg = zipLib().error_strerror(e);
   if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
     msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
   return Error(what + ": " + msg);
@@ -41,12 +60,12 @@ Error zipError(const std::string& what, zip_error_t* e) {
 
 Result<archive> openArchive(const std::string& path) {
   int code = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  zip_t* z = zipLib().open(path.c_str(), ZIP_RDONLY, &code);
   if (!z) {
     zip_error_t e;
-    zip_error_init_with_code(&e, code);
+    zipLib().error_init_with_code(&e, code);
     Error err = zipError("open " + path, &e);
-    zip_error_fini(&e);
+    zipLib().error_fini(&e);
     return err;
   }
   return archive(z);
@@ -66,7 +85,7 @@ entryKind kindOf(zip_t* z, zip_uint64_t i, std::string_view name) {
   entryKind k;
   zip_uint8_t opsys = 0;
   zip_uint32_t attr = 0;
-  if (zip_file_get_external_attributes(z, i, 0, &opsys, &attr) == 0) {
+  if (zipLib().file_get_external_attributes(z, i, 0, &opsys, &attr) == 0) {
     if (opsys == ZIP_OPSYS_UNIX || opsys == ZIP_OPSYS_OS_X) {
       unsigned mode = attr >> 16;
       k.dir = (mode & typeMask) == dirType;
@@ -109,11 +128,14 @@ class confinement {
     if (!resolvesInside(existing)) return false;
     if (Status st = makeDirs(dir, 0755); !st) return st.error();
     ready_.insert(dir);
+    if (existing != dir) made_.insert(dir);
     return true;
   }
 
-  // Whether the file `p`, when it is a symbolic link already, points inside the destination.
+  // Whether the file `p`, when it is a symbolic link already, points inside the destination. In
+  // a folder that this unpack made nothing was there before it.
   bool fileInside(const std::string& p) const {
+    if (made_.contains(dirName(p))) return true;
     std::error_code ec;
     return !fs::is_symlink(fs::symlink_status(fsPath(p), ec)) || resolvesInside(p);
   }
@@ -130,6 +152,7 @@ class confinement {
   std::string dest_;
   std::string realDest_;  // with a trailing separator
   std::unordered_set<std::string> ready_;
+  std::unordered_set<std::string> made_;  // folders this unpack created
 };
 
 Error outside(std::string_view name) {
@@ -205,10 +228,10 @@ Result<declared> declaredSizes(zip_t* z, zip_int64_t count, const std::string& d
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t sb;
-    zip_stat_init(&sb);
-    const char* raw = zip_get_name(z, index, ZIP_FL_ENC_RAW);
-    if (!raw || zip_stat_index(z, index, ZIP_FL_ENC_RAW, &sb) != 0) {
-      return zipError("read entry " + std::to_string(i), zip_get_error(z));
+    zipLib().stat_init(&sb);
+    const char* raw = zipLib().get_name(z, index, ZIP_FL_ENC_RAW);
+    if (!raw || zipLib().stat_index(z, index, ZIP_FL_ENC_RAW, &sb) != 0) {
+      return zipError("read entry " + std::to_string(i), zipLib().get_error(z));
     }
     const std::string_view name(raw);
     if (sb.valid & ZIP_STAT_COMP_SIZE) d.packed += 76 + name.size() + sb.comp_size;
@@ -261,7 +284,7 @@ std::string shownComment(std::string_view comment) {
 Status checkRevision(zip_t* z, std::string_view want) {
   if (!isCommitId(want)) return {};
   int len = 0;
-  const char* text = zip_get_archive_comment(z, &len, ZIP_FL_ENC_RAW);
+  const char* text = zipLib().get_archive_comment(z, &len, ZIP_FL_ENC_RAW);
   if (!text || len <= 0) return {};
   const std::string comment(trimSpace(std::string_view(text, static_cast<std::size_t>(len))));
   if (comment.empty() || lowerText(comment) == lowerText(want)) return {};
@@ -275,13 +298,187 @@ std::int64_t fileCount(zip_t* z, zip_int64_t entries, const std::string& dest,
   std::int64_t n = 0;
   for (zip_int64_t i = 0; i < entries; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
-    const char* raw = zip_get_name(z, index, ZIP_FL_ENC_RAW);
+    const char* raw = zipLib().get_name(z, index, ZIP_FL_ENC_RAW);
     if (!raw) continue;
     const auto what = planEntry(z, index, raw, dest, prefix).what;
     if (what == entryPlan::file || what == entryPlan::link) ++n;
   }
   return n;
 }
+
+// --- Writing the files ----------------------------------------------------------------------
+
+// A file entry to write, as the plan found it.
+struct fileJob {
+  zip_uint64_t index = 0;
+  std::string target;
+  unsigned mode = 0644;
+};
+
+// Files planned before they are written; a bound on what the plan holds at a time.
+constexpr std::size_t batchSize = 1024;
+
+// Entries that are stored or deflated, and no larger than this packed and unpacked, are read
+// raw and inflated whole in memory, then written in one piece; larger ones and other methods
+// stream through libzip a block at a time.
+constexpr zip_uint64_t wholeLimit = 1 << 20;
+
+bool wholeFits(const zip_stat_t& sb) {
+  constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                                  ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+  return (sb.valid & needed) == needed && sb.encryption_method == ZIP_EM_NONE &&
+         (sb.comp_method == ZIP_CM_STORE || sb.comp_method == ZIP_CM_DEFLATE) &&
+         sb.size <= wholeLimit && sb.comp_size <= wholeLimit;
+}
+
+Error zipErrorOf(const std::string& what, int code) {
+  zip_error_t e;
+  zipLib().error_init_with_code(&e, code);
+  Error err = zipError(what, &e);
+  zipLib().error_fini(&e);
+  return err;
+}
+
+Error tooLong(const std::string& p, std::uint64_t allowed) {
+  return Error(p + ": more data than the archive declares (" + sizeText(allowed) + ")");
+}
+
+// Writes files of one archive through its own handle on it (libzip's handles are for one thread
+// at a time), with buffers that it keeps from one file to the next.
+class fileWriter {
+ public:
+  explicit fileWriter(zip_t* z) : z_(z) {}
+
+  Status write(const fileJob& j, const std::stop_token& stop) {
+    if (stop.stop_requested()) return stopped();
+    zip_stat_t sb;
+    zipLib().stat_init(&sb);
+    if (zipLib().stat_index(z_, j.index, 0, &sb) != 0)
+      return zipError("read entry " + j.target, zipLib().get_error(z_));
+    if (!wholeFits(sb)) return extract(z_, j.index, j.target, j.mode, stop);
+    auto data = unpack(j, sb);
+    if (!data) return data.error();
+    auto out = outFile::create(j.target, j.mode);
+    if (!out) return out.error();
+    if (Status st = out->write(*data); !st) return st;
+    // Set on the open file, so a file that existed before gets the entry's bits too.
+    if (Status st = out->setMode(j.mode); !st) return st;
+    return out->close();
+  }
+
+ private:
+  // The entry's data, read raw and inflated whole, its checksum checked.
+  Result<std::string_view> unpack(const fileJob& j, const zip_stat_t& sb) {
+    entryStream in(zipLib().fopen_index(z_, j.index, ZIP_FL_COMPRESSED));
+    if (!in) return zipError("open entry " + j.target, zipLib().get_error(z_));
+    packed_.resize(std::max<std::size_t>(packed_.size(), sb.comp_size));
+    const zip_int64_t n = zipLib().fread(in.get(), packed_.data(), sb.comp_size);
+    if (n < 0) return zipError("read entry " + j.target, zipLib().file_get_error(in.get()));
+    if (static_cast<zip_uint64_t>(n) != sb.comp_size)
+      return zipErrorOf("read entry " + j.target, ZIP_ER_EOF);
+    std::string_view data(packed_.data(), sb.comp_size);
+    if (sb.comp_method == ZIP_CM_STORE) {
+      if (data.size() > sb.size) return tooLong(j.target, sb.size);
+    } else {
+      // A byte of room beyond the declared size tells data that goes on past it.
+      unpacked_.resize(std::max<std::size_t>(unpacked_.size(), sb.size + 1));
+      const auto r = inflater_.run(data, unpacked_.data(), sb.size + 1);
+      if (r.how == wholeInflater::outcome::damaged)
+        return zipErrorOf("read entry " + j.target, ZIP_ER_COMPRESSED_DATA);
+      if (r.how == wholeInflater::outcome::more || r.size > sb.size)
+        return tooLong(j.target, sb.size);
+      data = std::string_view(unpacked_.data(), r.size);
+    }
+    if (crcOf(data) != sb.crc) return zipErrorOf("read entry " + j.target, ZIP_ER_CRC);
+    return data;
+  }
+
+  zip_t* z_;
+  std::vector<char> packed_, unpacked_;
+  wholeInflater inflater_;
+};
+
+// The files of one unpack, written by the calling thread and, for batches worth it, one more
+// with a handle of its own on the archive. Tells `lim.onFile` of each, one call at a time.
+class fileWriters {
+ public:
+  fileWriters(const std::string& zipPath, zip_t* z, const unpackLimits& lim, std::int64_t files)
+      : zipPath_(zipPath), first_(z), lim_(lim), files_(files) {}
+
+  // Writes `batch`; the first error in the archive's order, if any.
+  Status write(const std::vector<fileJob>& batch) {
+    next_ = 0;
+    failed_ = false;
+    errors_.clear();
+    std::jthread helper;
+    if (worthTwo(batch)) helper = std::jthread([this, &batch] { run(*second_, batch); });
+    run(first_, batch);
+    if (helper.joinable()) helper.join();
+    if (errors_.empty()) return {};
+    return std::min_element(errors_.begin(), errors_.end(),
+                            [](const auto& a, const auto& b) { return a.first < b.first; })
+        ->second;
+  }
+
+  // Writes `batch`, then gives `after` unless a write failed first.
+  Status writeThen(const std::vector<fileJob>& batch, Status after) {
+    if (Status st = write(batch); !st) return st;
+    return after;
+  }
+
+  // A file entry that is skipped (a link) counts as done.
+  void skipped() { told(); }
+
+ private:
+  // Two threads pay for the second handle on the archive only for a batch of some size; a
+  // second handle that can't be had leaves the work to one.
+  bool worthTwo(const std::vector<fileJob>& batch) {
+    if (batch.size() < 16) return false;
+    if (!triedSecond_) {
+      triedSecond_ = true;
+      if (auto z = openArchive(zipPath_)) {
+        secondArchive_ = std::move(*z);
+        second_.emplace(secondArchive_.get());
+      }
+    }
+    return second_.has_value();
+  }
+
+  void run(fileWriter& w, const std::vector<fileJob>& batch) {
+    // Once a file failed no more are taken; every one taken before is written, so that all
+    // files before the first failure in the archive's order are there.
+    while (!failed_) {
+      const std::size_t i = next_.fetch_add(1);
+      if (i >= batch.size()) return;
+      if (Status st = w.write(batch[i], lim_.stop); !st) {
+        failed_ = true;
+        std::lock_guard lock(mu_);
+        errors_.emplace_back(i, std::move(st));
+        return;
+      }
+      told();
+    }
+  }
+
+  void told() {
+    if (!lim_.onFile) return;
+    std::lock_guard lock(mu_);
+    lim_.onFile(++done_, files_);
+  }
+
+  const std::string& zipPath_;
+  fileWriter first_;
+  const unpackLimits& lim_;
+  const std::int64_t files_;
+  bool triedSecond_ = false;
+  archive secondArchive_;
+  std::optional<fileWriter> second_;  // writes through `secondArchive_`
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> failed_{false};
+  std::mutex mu_;
+  std::vector<std::pair<std::size_t, Status>> errors_;
+  std::int64_t done_ = 0;
+};
 
 }  // namespace
 
@@ -291,13 +488,15 @@ Result<std::uint64_t> unpackLimits::defaultRoom(const std::string& path) {
 
 Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode,
                const std::stop_token& stop) {
+  if (Status st = loaded("read entry " + p); !st) return st;
   zip_stat_t sb;
-  zip_stat_init(&sb);
-  if (zip_stat_index(z, index, 0, &sb) != 0) return zipError("read entry " + p, zip_get_error(z));
+  zipLib().stat_init(&sb);
+  if (zipLib().stat_index(z, index, 0, &sb) != 0)
+    return zipError("read entry " + p, zipLib().get_error(z));
   // The declared size bounds the writing: a stream that decompresses to more is refused.
   const std::uint64_t allowed = (sb.valid & ZIP_STAT_SIZE) ? sb.size : 0;
-  entryStream in(zip_fopen_index(z, index, 0));
-  if (!in) return zipError("open entry " + p, zip_get_error(z));
+  entryStream in(zipLib().fopen_index(z, index, 0));
+  if (!in) return zipError("open entry " + p, zipLib().get_error(z));
   auto out = outFile::create(p, mode);
   if (!out) return out.error();
   constexpr size_t bufSize = 64 * 1024;
@@ -305,8 +504,8 @@ Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode,
   std::uint64_t written = 0;
   for (;;) {
     if (stop.stop_requested()) return stopped();
-    zip_int64_t n = zip_fread(in.get(), buf.get(), bufSize);
-    if (n < 0) return zipError("read entry " + p, zip_file_get_error(in.get()));
+    zip_int64_t n = zipLib().fread(in.get(), buf.get(), bufSize);
+    if (n < 0) return zipError("read entry " + p, zipLib().file_get_error(in.get()));
     if (n == 0) break;
     const auto got = static_cast<std::uint64_t>(n);
     if (got > allowed - written) {
@@ -321,6 +520,7 @@ Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode,
 }
 
 Status unzip(const std::string& zipPath, const std::string& destPath, const unpackLimits& lim) {
+  if (Status st = loaded("open " + zipPath); !st) return st;
   auto z = openArchive(zipPath);
   if (!z) return z.error();
   // Absolute, so that "." has a prefix that every path inside it shares.
@@ -329,35 +529,42 @@ Status unzip(const std::string& zipPath, const std::string& destPath, const unpa
   if (ec) return Error("resolve " + destPath + ": " + ec.message());
   const std::string prefix = dest.ends_with(pathSeparator()) ? dest : dest + pathSeparator();
   if (Status st = checkRevision(z->get(), lim.revision); !st) return st;
-  const zip_int64_t count = zip_get_num_entries(z->get(), 0);
+  const zip_int64_t count = zipLib().get_num_entries(z->get(), 0);
   if (Status st = checkArchive(z->get(), count, zipPath, dest, prefix, lim); !st) return st;
   confinement jail(dest);
   const std::int64_t files = lim.onFile ? fileCount(z->get(), count, dest, prefix) : 0;
-  std::int64_t done = 0;
+  fileWriters writers(zipPath, z->get(), lim, files);
   if (lim.onFile) lim.onFile(0, files);
+  // The entries are planned in the archive's order, folders made on the way; their files are
+  // written a batch at a time. What the plan stops at is returned after the files before it.
+  std::vector<fileJob> batch;
   for (zip_int64_t i = 0; i < count; ++i) {
-    if (lim.stop.stop_requested()) return stopped();
+    if (batch.size() == batchSize) {
+      if (Status st = writers.write(batch); !st) return st;
+      batch.clear();
+    }
+    if (lim.stop.stop_requested()) return writers.writeThen(batch, stopped());
     const auto index = static_cast<zip_uint64_t>(i);
-    const char* raw = zip_get_name(z->get(), index, ZIP_FL_ENC_RAW);
-    if (!raw) return zipError("read " + zipPath, zip_get_error(z->get()));
+    const char* raw = zipLib().get_name(z->get(), index, ZIP_FL_ENC_RAW);
+    if (!raw)
+      return writers.writeThen(batch, zipError("read " + zipPath, zipLib().get_error(z->get())));
     const std::string_view name(raw);
-    const entryPlan p = planEntry(z->get(), index, name, dest, prefix);
+    entryPlan p = planEntry(z->get(), index, name, dest, prefix);
     if (p.what == entryPlan::skip) continue;
-    if (p.what == entryPlan::outsideDest) return outside(name);
+    if (p.what == entryPlan::outsideDest) return writers.writeThen(batch, outside(name));
     if (p.what == entryPlan::link) {
-      if (lim.onFile) lim.onFile(++done, files);
+      writers.skipped();
       continue;
     }
     const std::string folder = p.what == entryPlan::folder ? p.target : dirName(p.target);
     auto inside = jail.makeFolder(folder);
-    if (!inside) return inside.error();
-    if (!*inside) return outside(name);
+    if (!inside) return writers.writeThen(batch, inside.error());
+    if (!*inside) return writers.writeThen(batch, outside(name));
     if (p.what == entryPlan::folder) continue;
-    if (!jail.fileInside(p.target)) return outside(name);
-    if (Status st = extract(z->get(), index, p.target, 0644 | p.execBits, lim.stop); !st) return st;
-    if (lim.onFile) lim.onFile(++done, files);
+    if (!jail.fileInside(p.target)) return writers.writeThen(batch, outside(name));
+    batch.push_back({index, std::move(p.target), 0644 | p.execBits});
   }
-  return {};
+  return writers.write(batch);
 }
 
 }  // namespace trellic

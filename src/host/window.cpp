@@ -310,16 +310,18 @@ Status startVideo() {
   return {};
 }
 
+// The two pointer shapes, each made when it is first shown: the window starts with the arrow,
+// and making a shape loads the cursor font from the X server, which the first frame need not
+// wait for.
 class cursors {
  public:
-  cursors()
-      : arrow_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)),
-        hand_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND)) {}
-
   void show(bool hand) {
     if (hand == hand_shown_) return;
     hand_shown_ = hand;
-    if (SDL_Cursor* c = hand ? hand_.get() : arrow_.get()) SDL_SetCursor(c);
+    auto& c = hand ? hand_ : arrow_;
+    if (!c)
+      c.reset(SDL_CreateSystemCursor(hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW));
+    if (c) SDL_SetCursor(c.get());
   }
 
  private:
@@ -475,9 +477,11 @@ Status runFitted(App& app, SDL_Window* window, windowFit& fit, const loopHooks& 
   bool shown = false;
   for (;;) {
     bool uncovered = false;
+    bool events = false;
     auto take = [&](const SDL_Event& e) {
       collector.event(e);
       uncovered = uncovered || losesPicture(e);
+      events = true;
     };
     const std::int64_t wait = sleeps ? app.ticksUntilDue() : 1;
     std::int64_t passed = 1;
@@ -493,7 +497,10 @@ Status runFitted(App& app, SDL_Window* window, windowFit& fit, const loopHooks& 
     }
     SDL_Event e;
     while (SDL_PollEvent(&e)) take(e);
-    fitWindow(app, window, fit);
+    // Asking for the display's usable area waits on the window system: a sleeping loop that
+    // woke only because a tick was due (the one-second checks) leaves the fit as it was. A new
+    // scale or display comes with an event; a panel that comes or goes is seen at the next one.
+    if (wait <= 1 || events) fitWindow(app, window, fit);
     app.in = inPicture(collector.take(), pixelsPerPoint(window), frame.at());
     app.in.focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     app.frame += passed - 1;  // Update counts the tick it runs in

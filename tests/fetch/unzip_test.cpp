@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -204,6 +205,103 @@ TEST_F(Unzip, AFileWhereAFolderBelongsIsAnError) {
   EXPECT_EQ(readFile(dest / "sub"), "a file");
 }
 
+// ---- many files ----------------------------------------------------------------------------
+
+// Text of `size` bytes that differs from file to file, so that no two files pass for each other.
+std::string contentOf(int n, std::size_t size) {
+  std::string out;
+  std::uint32_t x = 2654435761u * static_cast<std::uint32_t>(n + 1);
+  while (out.size() < size) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    out += x % 4 == 0 ? "file " + std::to_string(n) + " " : std::string(1, 'a' + x % 26);
+  }
+  out.resize(size);
+  return out;
+}
+
+// An archive of many files is written by two threads, the small entries read raw and inflated
+// whole, the large ones streamed: every file comes out whole with its bits, and each is told.
+TEST_F(Unzip, ManyFilesComeOutWholeHoweverTheyAreRead) {
+  std::vector<zipItem> items;
+  std::map<std::string, std::pair<std::string, unsigned>> want;
+  auto add = [&](const std::string& rel, std::string data, unsigned mode, bool stored) {
+    items.push_back(stored ? zipItem::storedFile("top/" + rel, data, mode)
+                           : zipItem::file("top/" + rel, data, mode));
+    want[rel] = {std::move(data), mode};
+  };
+  for (int i = 0; i < 1500; ++i) {  // more than one batch
+    add("d" + std::to_string(i % 37) + "/f" + std::to_string(i),
+        contentOf(i, static_cast<std::size_t>(i % 97) * 53), i % 9 == 0 ? 0755 : 0644, i % 5 == 0);
+  }
+  // Beyond what is inflated whole, and at its edge.
+  add("big/deflated.bin", contentOf(-1, 3u << 20), 0644, false);
+  add("big/stored-edge.bin", contentOf(-2, 1u << 20), 0644, true);
+  add("big/stored-over.bin", contentOf(-3, (1u << 20) + 1), 0755, true);
+  makeZip(archive, items);
+
+  std::vector<std::pair<std::int64_t, std::int64_t>> told;
+  ASSERT_TRUE(trellic::unzip(archive.string(), dest.string(),
+                             {.stop = {}, .onFile = [&](std::int64_t done, std::int64_t n) {
+                                told.emplace_back(done, n);
+                              }}));
+  for (const auto& [rel, file] : want) {
+    EXPECT_EQ(readFile(dest / rel), file.first) << rel;
+    EXPECT_EQ(modeOf(dest / rel), file.second) << rel;
+  }
+  ASSERT_EQ(told.size(), want.size() + 1);
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i],
+              std::make_pair(static_cast<std::int64_t>(i), static_cast<std::int64_t>(want.size())));
+  }
+}
+
+TEST_F(Unzip, OfManyFilesNoneAfterAnEntryOutsideTheFolderIsWritten) {
+  std::vector<zipItem> items;
+  std::set<std::string> before;
+  for (int i = 0; i < 300; ++i) {
+    items.push_back(zipItem::file("top/a/f" + std::to_string(i), contentOf(i, 100)));
+    before.insert("a/f" + std::to_string(i));
+  }
+  items.push_back(zipItem::file("top/../evil", "evil"));
+  for (int i = 0; i < 300; ++i) items.push_back(zipItem::file("top/b/f" + std::to_string(i), "x"));
+  auto st = unpack(items);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "top/../evil: a path outside the folder");
+  before.insert("a/");
+  EXPECT_EQ(tree(dest), before);
+}
+
+// Two damaged entries among many: the one that comes first in the archive is reported, and every
+// file before it is written.
+TEST_F(Unzip, TheFirstDamagedEntryInTheArchivesOrderIsReported) {
+  std::vector<zipItem> items;
+  for (int i = 0; i < 200; ++i) {
+    items.push_back(zipItem::file("top/f" + std::to_string(100 + i), contentOf(i, 3000)));
+  }
+  makeZip(archive, items);
+  std::string bytes = readFile(archive);
+  for (const char* name : {"top/f150", "top/f250"}) {
+    // The first place of the name is in the entry's local header, which its data follows.
+    const std::size_t at = bytes.find(name);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t extra =
+        static_cast<unsigned char>(bytes[at - 2]) | static_cast<unsigned char>(bytes[at - 1]) << 8;
+    const std::size_t data = at + std::string(name).size() + extra;
+    for (std::size_t i = data + 8; i < data + 24; ++i)
+      bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+  }
+  writeFile(archive, bytes);
+  auto st = trellic::unzip(archive.string(), dest.string());
+  ASSERT_FALSE(st);
+  EXPECT_NE(st.error().text().find((dest / "f150").string() + ": "), std::string::npos)
+      << st.error().text();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(readFile(dest / ("f" + std::to_string(100 + i))), contentOf(i, 3000)) << i;
+  }
+}
+
 // ---- hostile archives ----------------------------------------------------------------------
 
 std::uintmax_t sizeOf(const fs::path& p) {
@@ -347,14 +445,16 @@ TEST_F(Unzip, AStopEndsTheUnpackWithinABlock) {
 
   std::stop_source before;
   before.request_stop();
-  auto st = trellic::unzip(archive.string(), dest.string(), {.stop = before.get_token()});
+  auto st =
+      trellic::unzip(archive.string(), dest.string(), {.stop = before.get_token(), .onFile = {}});
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().text(), "cancelled");
   EXPECT_EQ(sizeOf(dest / "big.bin"), 0u);
 
   std::stop_source stop;
   auto running = std::async(std::launch::async, [&] {
-    return trellic::unzip(archive.string(), dest.string(), {.stop = stop.get_token()});
+    return trellic::unzip(archive.string(), dest.string(),
+                          {.stop = stop.get_token(), .onFile = {}});
   });
   while (sizeOf(dest / "big.bin") < (1u << 20) &&
          running.wait_for(1ms) == std::future_status::timeout) {

@@ -49,6 +49,10 @@ void makeZip(const std::filesystem::path& path, const std::vector<zipItem>& item
     } else {
       i = addData(z.get(), it);
       if (it.k == zipItem::kind::link) type = S_IFLNK;
+      if (it.stored &&
+          zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0) < 0) {
+        fail("store " + it.name, z.get());
+      }
     }
     auto attr = static_cast<zip_uint32_t>(type | (it.mode & 07777)) << 16;
     auto index = static_cast<zip_uint64_t>(i);

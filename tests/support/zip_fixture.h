@@ -22,9 +22,13 @@ struct zipItem {
   std::string data;  // a file's contents, or a link's target
   unsigned mode = 0644;
   kind k = kind::file;
+  bool stored = false;  // kept as it is rather than deflated
 
   static zipItem file(std::string name, std::string data, unsigned mode = 0644) {
     return {std::move(name), std::move(data), mode, kind::file};
+  }
+  static zipItem storedFile(std::string name, std::string data, unsigned mode = 0644) {
+    return {std::move(name), std::move(data), mode, kind::file, true};
   }
   static zipItem dir(std::string name) { return {std::move(name), "", 0755, kind::dir}; }
   static zipItem link(std::string name, std::string target) {
@@ -32,8 +36,8 @@ struct zipItem {
   }
 };
 
-// Writes a new archive at `path` holding `items` in order (deflated), with the archive's
-// `comment` when it is not empty.
+// Writes a new archive at `path` holding `items` in order (deflated unless stored), with the
+// archive's `comment` when it is not empty.
 void makeZip(const std::filesystem::path& path, const std::vector<zipItem>& items,
              const std::string& comment = "");
 
