@@ -77,6 +77,8 @@ void App::drawPick(drawList& dst) {
         nextHits.back().listItem = static_cast<int>(n);
         nextHits.back().kind = role::listItem;
         nextHits.back().name = e.Title;  // whole, where the label may be shortened
+        // The dot of a project built before, in words.
+        if (shown[n] < isBuilt.size() && isBuilt[shown[n]]) nextHits.back().about = "Built";
         if (static_cast<int>(n) == listFocus && focusScreen == scr)
           focus = static_cast<int>(targets);
       }

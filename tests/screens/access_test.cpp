@@ -197,6 +197,7 @@ TEST_F(Access, PickerTabsAndProjects) {
   }
   f.app->games = games;
   f.app->isBuilt.assign(games.size(), false);
+  f.app->isBuilt[2] = true;
   f.app->m = {};
   f.app->scr = scrPick;
   f.app->plat = "PC";
@@ -209,6 +210,11 @@ TEST_F(Access, PickerTabsAndProjects) {
   EXPECT_THAT(all, Contains("list item 'Project 1" + std::string(60, 'x') + "'"));
   EXPECT_THAT(all, Contains("list item 'Project 2'"));
   EXPECT_THAT(all, Not(Contains("list item 'Project 79'")));
+  const node* built = findNode(screen, [](const node& n) { return n.name == "Project 2"; });
+  const node* plain = findNode(screen, [](const node& n) { return n.name == "Project 3"; });
+  ASSERT_TRUE(built && plain);
+  EXPECT_EQ(built->description, "Built");
+  EXPECT_EQ(plain->description, "");
 }
 
 TEST_F(Access, HeaderButtonsBelongToTheWindow) {
