@@ -75,7 +75,8 @@ fuzz: deps
 # $(WINAPP)/trellic-launcher.exe. Its libraries are built once per machine from Debian's source
 # packages (scripts/mingw-deps.sh, about half an hour of processor time; the folder is kept in
 # ~/.cache). The program carries no debug information: Windows' debuggers cannot read MinGW's,
-# and a fault's report names module offsets.
+# and a fault's report names module offsets. It is the released program: no path of this
+# machine and no time of the build inside it (see `make release`).
 WINAPP ?= build-windows-app
 windows:
 	bash scripts/install-deps.sh scripts/deps-windows.txt
@@ -83,7 +84,9 @@ windows:
 	  utf8proc="$$(bash scripts/debian-source.sh utf8proc $(WINAPP)/sources)" && \
 	  cmake -S . -B $(WINAPP) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake \
 	    -DTRELLIC_MINGW_PREFIX="$$prefix" -DTRELLIC_UTF8PROC_SOURCE="$$utf8proc" \
-	    -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-s
+	    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DTRELLIC_REPRODUCIBLE=ON \
+	    -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-s $(CMAKE_FLAGS)
 	cmake --build $(WINAPP) -j $(JOBS)
 
 # The Windows units cross-compiled with MinGW-w64 and tested under Wine (a prefix of its own in
