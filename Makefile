@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build launcher run test shots bench test-asan test-tsan fuzz windows test-windows format-check check-locks package test-package
+.PHONY: deps configure build launcher run test shots bench test-asan test-tsan fuzz windows test-windows format-check check-locks package test-package release test-release
 
 # Released files carry the last commit's time instead of the time they were made.
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
@@ -121,6 +121,19 @@ package: deps
 # The package checked, then (as root) installed with apt-get, run, purged and looked for.
 test-package: package
 	bash tests-release/package.sh $(PKGBUILD)
+
+# The release's files in $(DIST): the Windows program in a zip with its readme and notices, the
+# Debian package, the start screen's picture for the package's metadata, and SHA256SUMS. The
+# artefacts are those of `make windows` and `make package`, rebuilt only where sources changed.
+DIST ?= dist
+release: windows package
+	bash scripts/make-release.sh $(WINAPP) $(PKGBUILD) $(DIST)
+
+# The release's files checked, and the Windows program built a second time from a copy of the
+# checkout in another folder, which must give the same bytes.
+test-release: release
+	bash tests-release/release.sh $(DIST) $(WINAPP)
+	bash tests-release/windows-twice.sh $(WINAPP)
 
 # Every C++ file of the project as .clang-format lays it out; names each one that differs.
 format-check: deps
