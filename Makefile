@@ -7,8 +7,11 @@ CMAKE_FLAGS ?=
 
 .PHONY: deps configure build launcher run test shots bench test-asan test-tsan fuzz windows test-windows format-check check-locks package test-package release test-release
 
-# Released files carry the last commit's time instead of the time they were made.
-SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+# Released files carry the last commit's time instead of the time they were made; read once,
+# so that every step of one run dates its files alike.
+ifndef SOURCE_DATE_EPOCH
+SOURCE_DATE_EPOCH := $(shell git log -1 --format=%ct 2>/dev/null)
+endif
 ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH
 endif
