@@ -51,6 +51,11 @@ deb="$pkgbuild/${package}_${TRELLIC_VERSION_NUMBER}_$(dpkg --print-architecture)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+# The title's rule of "=" as long as the title, whatever the game's name.
+underline_title() {
+  awk 'NR == 2 && /^=+$/ { rule = title; gsub(/./, "=", rule); print rule; next } { title = $0; print }'
+}
+
 # Texts that Windows' own editor shows as lines.
 crlf() { sed 's/\r$//; s/$/\r/'; }
 
@@ -58,7 +63,8 @@ stage="$work/zip"
 mkdir -p "$stage"
 cp "$exe" "$stage/$package.exe"
 sed -e "s|@VERSION@|$TRELLIC_VERSION_NUMBER|g" -e "s|@TITLE@|$TRELLIC_TITLE|g" \
-  -e "s|@REPO@|$TRELLIC_REPO|g" "$top/packaging/windows/README.txt.in" | crlf >"$stage/README.txt"
+  -e "s|@REPO@|$TRELLIC_REPO|g" "$top/packaging/windows/README.txt.in" | underline_title | crlf \
+  >"$stage/README.txt"
 bash "$here/notices.sh" windows "$package $TRELLIC_VERSION_NUMBER, Windows program (x64)" \
   "$work/notices" "$winbuild/$package.map" "$(cache_value TRELLIC_MINGW_PREFIX)" \
   "$(cache_value TRELLIC_UTF8PROC_SOURCE)" "$(cache_value TRELLIC_FONT_DIR)"
