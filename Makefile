@@ -5,10 +5,13 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build launcher run test shots bench test-asan test-tsan fuzz windows test-windows format-check check-locks package test-package
+.PHONY: deps configure build launcher run test shots bench test-asan test-tsan fuzz windows test-windows format-check check-locks package test-package release test-release
 
-# Released files carry the last commit's time instead of the time they were made.
-SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+# Released files carry the last commit's time instead of the time they were made; read once,
+# so that every step of one run dates its files alike.
+ifndef SOURCE_DATE_EPOCH
+SOURCE_DATE_EPOCH := $(shell git log -1 --format=%ct 2>/dev/null)
+endif
 ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH
 endif
@@ -75,7 +78,8 @@ fuzz: deps
 # $(WINAPP)/trellic-launcher.exe. Its libraries are built once per machine from Debian's source
 # packages (scripts/mingw-deps.sh, about half an hour of processor time; the folder is kept in
 # ~/.cache). The program carries no debug information: Windows' debuggers cannot read MinGW's,
-# and a fault's report names module offsets.
+# and a fault's report names module offsets. It is the released program: no path of this
+# machine and no time of the build inside it (see `make release`).
 WINAPP ?= build-windows-app
 windows:
 	bash scripts/install-deps.sh scripts/deps-windows.txt
@@ -83,7 +87,9 @@ windows:
 	  utf8proc="$$(bash scripts/debian-source.sh utf8proc $(WINAPP)/sources)" && \
 	  cmake -S . -B $(WINAPP) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake \
 	    -DTRELLIC_MINGW_PREFIX="$$prefix" -DTRELLIC_UTF8PROC_SOURCE="$$utf8proc" \
-	    -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-s
+	    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DTRELLIC_REPRODUCIBLE=ON \
+	    -DTRELLIC_TESTS=OFF -DTRELLIC_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-s $(CMAKE_FLAGS)
 	cmake --build $(WINAPP) -j $(JOBS)
 
 # The Windows units cross-compiled with MinGW-w64 and tested under Wine (a prefix of its own in
@@ -118,6 +124,19 @@ package: deps
 # The package checked, then (as root) installed with apt-get, run, purged and looked for.
 test-package: package
 	bash tests-release/package.sh $(PKGBUILD)
+
+# The release's files in $(DIST): the Windows program in a zip with its readme and notices, the
+# Debian package, the start screen's picture for the package's metadata, and SHA256SUMS. The
+# artefacts are those of `make windows` and `make package`, rebuilt only where sources changed.
+DIST ?= dist
+release: windows package
+	bash scripts/make-release.sh $(WINAPP) $(PKGBUILD) $(DIST)
+
+# The release's files checked, and the Windows program built a second time from a copy of the
+# checkout in another folder, which must give the same bytes.
+test-release: release
+	bash tests-release/release.sh $(DIST) $(WINAPP)
+	bash tests-release/windows-twice.sh $(WINAPP)
 
 # Every C++ file of the project as .clang-format lays it out; names each one that differs.
 format-check: deps

@@ -53,6 +53,37 @@ function(trellic_windows_app target manifest_json version_stamp)
   endif()
 endfunction()
 
+# The static libraries of `target` that come from `prefix` and whose objects ask the linker to
+# export functions (.drectve sections of -export: requests) are replaced by copies without those
+# sections, in mingw-lib/ of the build folder.
+function(trellic_drop_export_requests target prefix)
+  get_target_property(_libs ${target} INTERFACE_LINK_LIBRARIES)
+  set(_dir "${CMAKE_BINARY_DIR}/mingw-lib")
+  set(_kept "")
+  foreach(_lib IN LISTS _libs)
+    string(FIND "${_lib}" "${prefix}/" _at)
+    if(_at EQUAL 0 AND _lib MATCHES "\\.a$")
+      execute_process(COMMAND "${CMAKE_OBJDUMP}" -h "${_lib}" OUTPUT_VARIABLE _sections ERROR_QUIET)
+      if(_sections MATCHES "\\.drectve")
+        cmake_path(GET _lib FILENAME _name)
+        set(_copy "${_dir}/${_name}")
+        if(NOT EXISTS "${_copy}" OR "${_lib}" IS_NEWER_THAN "${_copy}")
+          file(MAKE_DIRECTORY "${_dir}")
+          execute_process(COMMAND "${CMAKE_OBJCOPY}" --remove-section=.drectve "${_lib}" "${_copy}"
+                          RESULT_VARIABLE _status ERROR_VARIABLE _error)
+          if(NOT _status EQUAL 0)
+            file(REMOVE "${_copy}")
+            message(FATAL_ERROR "objcopy could not copy ${_lib} without its export requests: ${_error}")
+          endif()
+        endif()
+        set(_lib "${_copy}")
+      endif()
+    endif()
+    list(APPEND _kept "${_lib}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${_kept}")
+endfunction()
+
 set(TRELLIC_WINDOWS_DIR "${CMAKE_CURRENT_LIST_DIR}/../windows")
 cmake_path(NORMAL_PATH TRELLIC_WINDOWS_DIR)
 
@@ -62,6 +93,15 @@ if(TARGET trellic AND TARGET trellic-launcher)
   trellic_windows_library(trellic)
   trellic_windows_app(trellic-launcher "${CMAKE_SOURCE_DIR}/data/game/launcher.json" "${version}")
   if(MINGW)
-    target_link_options(trellic-launcher PRIVATE -static)
+    # The program exports nothing: no symbol is exported unasked, and the archives that ask
+    # (pixman marks its functions for export even when built static) are linked as copies
+    # without the asking. The header carries no link time, so that two builds of one revision
+    # give the same bytes; the link map names every archive member taken in, which the
+    # program's third-party notices are made from.
+    if(TARGET PkgConfig::TRELLIC_PKGS AND TRELLIC_MINGW_PREFIX)
+      trellic_drop_export_requests(PkgConfig::TRELLIC_PKGS "${TRELLIC_MINGW_PREFIX}")
+    endif()
+    target_link_options(trellic-launcher PRIVATE -static -Wl,--exclude-all-symbols
+                        -Wl,--no-insert-timestamp "-Wl,-Map=${CMAKE_BINARY_DIR}/trellic-launcher.map")
   endif()
 endif()

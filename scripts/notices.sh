@@ -12,8 +12,9 @@
 #       the Windows program: every archive and object its link map shows taken into it.
 #       Libraries of the MinGW prefix are named by their Debian source package and version
 #       (MINGW_PREFIX/sources.txt); their copyright file is an installed binary package's of that
-#       very source version, or else debian/copyright of the source package itself, fetched once
-#       with apt-get source into MINGW_PREFIX.copyright/.
+#       very source version, or else debian/copyright of the source package itself, unpacked
+#       once with apt-get source and kept in TRELLIC_NOTICES_CACHE (by default
+#       ~/.cache/trellic-notices).
 set -euo pipefail
 export LC_ALL=C
 
@@ -121,30 +122,68 @@ source_of_archive() {
   esac
 }
 
+# An installed binary package built from source package pkg of the given upstream version
+# (any Debian revision) that carries a copyright file.
+installed_of_source() {
+  local bin
+  local -a bins=()
+  mapfile -t bins < <(dpkg-query -W -f='${db:Status-Status} ${source:Package} ${source:Version} ${Package}\n' |
+    awk -v p="$1" -v u="$2" '$1 == "installed" && $2 == p && index($3, u "-") == 1 { print $4 }')
+  for bin in "${bins[@]}"; do
+    if [ -f "/usr/share/doc/$bin/copyright" ]; then
+      echo "$bin"
+      return
+    fi
+  done
+}
+
 # debian/copyright of source package pkg at version, from an installed binary package built
-# from that very source version, or else from the source package itself (fetched once).
+# from that very source version, or else from the source package itself (unpacked once, in any
+# of Debian's source formats, and only its copyright file kept).
 source_copyright() {
   local pkg="$1" version="$2" cache="$3" bin
   bin=$(dpkg-query -W -f='${db:Status-Status} ${source:Package} ${source:Version} ${Package}\n' |
-    awk -v p="$pkg" -v v="$version" '$1 == "installed" && $2 == p && $3 == v { print $4; exit }')
+    awk -v p="$pkg" -v v="$version" '$1 == "installed" && $2 == p && $3 == v && !b { b = $4 } END { print b }')
   if [ -n "$bin" ] && [ -f "/usr/share/doc/$bin/copyright" ]; then
     echo "/usr/share/doc/$bin/copyright"
     return
   fi
   local kept="$cache/${pkg}_$version.copyright"
   if [ ! -f "$kept" ]; then
-    local tmp debian
+    local tmp tree
     tmp=$(mktemp -d)
-    (cd "$tmp" && apt-get source -q --download-only "$pkg=$version" >&2) ||
-      die "apt-get source $pkg=$version failed; its copyright file is needed for the notices"
-    debian=$(ls "$tmp"/*.debian.tar.* 2>/dev/null | head -n1)
-    [ -n "$debian" ] || die "$pkg=$version has no Debian part to take debian/copyright from"
+    # apt's download user reads the folder as well.
+    chmod 0755 "$tmp"
+    if ! (cd "$tmp" && apt-get source -q "$pkg=$version" >apt.log 2>&1); then
+      sed 's/^/  apt-get source: /' "$tmp/apt.log" >&2
+      rm -rf "$tmp"
+      # A mirror that has moved on to a later revision of the same upstream release: an
+      # installed package of that revision gives the same copyright lines.
+      bin=$(installed_of_source "$pkg" "${version%-*}")
+      [ -n "$bin" ] || die "apt-get source $pkg=$version failed; its copyright file is needed for the notices"
+      echo "notices: $pkg=$version is not served; taking the copyright file of $bin" >&2
+      echo "/usr/share/doc/$bin/copyright"
+      return
+    fi
+    tree=$(find "$tmp" -mindepth 1 -maxdepth 1 -type d | head -n1)
+    if [ -z "$tree" ] || [ ! -f "$tree/debian/copyright" ]; then
+      rm -rf "$tmp"
+      die "$pkg=$version unpacked without debian/copyright"
+    fi
     mkdir -p "$cache"
-    tar -xOf "$debian" debian/copyright >"$kept.tmp"
+    cp "$tree/debian/copyright" "$kept.tmp"
     mv "$kept.tmp" "$kept"
     rm -rf "$tmp"
   fi
   echo "$kept"
+}
+
+# A library built unchanged from a Debian source package, with the place where Debian keeps
+# every version of that source for good.
+source_label() {
+  local pkg="$1" version="$2"
+  echo "$pkg $version (Debian source package, built unchanged; its sources:" \
+    "https://snapshot.debian.org/package/$pkg/${version//+/%2B}/)"
 }
 
 # The inputs that the link map shows taken into the program: archive members, then objects.
@@ -159,12 +198,13 @@ linked_inputs() {
 
 windows_works() {
   local map="$1" prefix="$2" utf8proc="$3" font_dir="$4"
+  local cache="${TRELLIC_NOTICES_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/trellic-notices}"
   [ -f "$map" ] || die "no link map $map (make windows writes it)"
   [ -f "$prefix/sources.txt" ] || die "$prefix/sources.txt is missing"
   prefix=$(realpath "$prefix")
   local -A version=()
-  local pkg ver form input real name build
-  while read -r pkg ver form; do
+  local pkg ver input real name build copyright
+  while read -r pkg ver _; do
     [ -n "$pkg" ] && version[$pkg]="$ver"
   done <"$prefix/sources.txt"
   build=$(dirname "$(realpath "$map")")
@@ -172,15 +212,17 @@ windows_works() {
   while read -r input; do
     case "$input" in /*) real=$(realpath -m "$input") ;; *) real=$(realpath -m "$build/$input") ;; esac
     name=$(basename "$real")
+    # The prefix's archives that the build copied without their export requests.
+    [[ "$real" != "$build/mingw-lib/"* ]] || real="$prefix/lib/$name"
     if [[ "$real" == "$prefix"/* ]]; then
       pkg=$(source_of_archive "$name") || die "$real: the notices know no source package for it"
       [ -n "${version[$pkg]:-}" ] || die "$pkg is not in $prefix/sources.txt"
-      add_work "$pkg ${version[$pkg]} (Debian source package)" \
-        "$(source_copyright "$pkg" "${version[$pkg]}" "$prefix.copyright")" "statically linked" "$name"
+      copyright=$(source_copyright "$pkg" "${version[$pkg]}" "$cache")
+      add_work "$(source_label "$pkg" "${version[$pkg]}")" "$copyright" "statically linked" "$name"
     elif [ "$name" = libtrellic_utf8proc.a ]; then
       [ -f "$utf8proc/debian/copyright" ] || die "no $utf8proc/debian/copyright"
       ver=$(dpkg-parsechangelog -l "$utf8proc/debian/changelog" -S Version)
-      add_work "utf8proc $ver (Debian source package)" "$utf8proc/debian/copyright" \
+      add_work "$(source_label utf8proc "$ver")" "$utf8proc/debian/copyright" \
         "compiled into the program" "utf8proc.c"
     elif [[ "$real" != "$build"/* ]]; then
       system+=("$real")
@@ -194,8 +236,8 @@ windows_works() {
   done
   pkg=nlohmann-json3
   [ -n "${version[$pkg]:-}" ] || die "$pkg is not in $prefix/sources.txt"
-  add_work "$pkg ${version[$pkg]} (Debian source package)" \
-    "$(source_copyright "$pkg" "${version[$pkg]}" "$prefix.copyright")" \
+  copyright=$(source_copyright "$pkg" "${version[$pkg]}" "$cache")
+  add_work "$(source_label "$pkg" "${version[$pkg]}")" "$copyright" \
     "headers-only library, compiled into the program" "nlohmann/json.hpp"
   add_fonts "$font_dir"
 }
