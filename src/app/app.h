@@ -63,6 +63,9 @@ struct entry {
 inline constexpr std::int64_t closeAgainTicks = 150;
 inline constexpr const char* closeAgainText = "A build is running. Close again to stop it.";
 
+// The work screen's step text while the sources download, before the setup counts its steps.
+inline constexpr const char* fetchStepText = "Getting the trellic's source";
+
 // What Update asks of the window host.
 enum class loop { running, terminate };
 

@@ -153,7 +153,7 @@ void App::build() {
     lineCut = false;
     step = 0;
     steps = 0;
-    stepText = "Getting the trellic's source";
+    stepText = fetchStepText;
     fetching = {};
     lastOutput.reset();
     linesGone = 0;
