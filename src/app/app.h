@@ -25,6 +25,7 @@
 #include "base/manifest.h"
 #include "base/result.h"
 #include "base/services.h"
+#include "base/stamps.h"
 #include "kit/drawing.h"
 #include "runner/output.h"
 
@@ -113,12 +114,15 @@ class App : public drawing {
   App& operator=(const App&) = delete;
 
   // --- fields (owner and guard as noted) ---
-  manifest m;             // UI
-  state st;               // UI
-  std::string stPath;     // UI
-  screen scr = scrStart;  // UI (build start and cancel set it under mu)
-  std::string found;      // UI
-  std::string msg;        // UI
+  manifest m;  // UI
+  // The source revision that builds fetch and the done screen compares `st.Built` with: the
+  // build stamp, or in the catalog mode the tag of the release the picked manifest came from.
+  std::string commit = trellic::commit;  // UI
+  state st;                              // UI
+  std::string stPath;                    // UI
+  screen scr = scrStart;                 // UI (build start and cancel set it under mu)
+  std::string found;                     // UI
+  std::string msg;                       // UI
   // The text `msg` had when it last reported a success. The message line is drawn in `good`
   // while it still holds that text and in `warn` otherwise, so a message of trouble set in its
   // place needs nothing reset.
