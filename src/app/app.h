@@ -106,7 +106,37 @@ struct buildProgress {
 // text and " · " before that; `title` alone when no build runs.
 std::string titleWith(const std::string& title, const buildProgress& p);
 
-class App : public drawing {
+// What background tasks share with the screens: the build's output and progress, its process
+// and how to stop it, its verdict's reason, the release found, and the UI queue. Every field is
+// touched only with `mu` held.
+struct sharedProgress {
+  mutex mu;
+  outputLines lines GUARDED_BY(mu){""};
+  // The line in progress reached its bound: the rest of it, up to its line end, is not kept.
+  bool lineCut GUARDED_BY(mu) = false;
+  std::int64_t step GUARDED_BY(mu) = 0, steps GUARDED_BY(mu) = 0;
+  std::string stepText GUARDED_BY(mu);
+  fetchFigures fetching GUARDED_BY(mu);
+  // When the setup last printed something; none before it starts.
+  std::optional<std::chrono::steady_clock::time_point> lastOutput GUARDED_BY(mu);
+  // Entries dropped from the front of `lines` in this run.
+  std::uint64_t linesGone GUARDED_BY(mu) = 0;
+  std::chrono::system_clock::time_point start GUARDED_BY(mu);
+  std::shared_ptr<term::Proc> proc GUARDED_BY(mu);
+  std::function<void()> stop GUARDED_BY(mu);
+  bool running GUARDED_BY(mu) = false;
+  bool cancelled GUARDED_BY(mu) = false;
+  std::string reason GUARDED_BY(mu);
+  std::string newTag GUARDED_BY(mu);
+  std::string newURL GUARDED_BY(mu);
+  std::vector<std::function<void()>> later GUARDED_BY(mu);
+  // One more whenever a background task changes what a screen shows without queueing an
+  // action (output lines, progress, the release), so that Update knows to draw again. Whoever
+  // adds to it, or to `later`, calls `nudge` after releasing `mu`.
+  std::uint64_t news GUARDED_BY(mu) = 0;
+};
+
+class App : public drawing, public sharedProgress {
  public:
   App();
   ~App();
@@ -126,35 +156,11 @@ class App : public drawing {
   // The text `msg` had when it last reported a success. The message line is drawn in `good`
   // while it still holds that text and in `warn` otherwise, so a message of trouble set in its
   // place needs nothing reset.
-  std::string msgGood;     // UI
-  bool details = false;    // UI
-  std::int64_t frame = 0;  // UI
-  std::vector<hit> hits;   // UI
-  mutex mu;
-  outputLines lines GUARDED_BY(mu){""};
-  // The line in progress reached its bound: the rest of it, up to its line end, is not kept.
-  bool lineCut GUARDED_BY(mu) = false;
-  std::int64_t step GUARDED_BY(mu) = 0, steps GUARDED_BY(mu) = 0;
-  std::string stepText GUARDED_BY(mu);
-  fetchFigures fetching GUARDED_BY(mu);
-  // When the setup last printed something; none before it starts.
-  std::optional<std::chrono::steady_clock::time_point> lastOutput GUARDED_BY(mu);
-  // Entries dropped from the front of `lines` in this run.
-  std::uint64_t linesGone GUARDED_BY(mu) = 0;
-  std::chrono::system_clock::time_point start GUARDED_BY(mu);
-  std::shared_ptr<term::Proc> proc GUARDED_BY(mu);
-  std::function<void()> stop GUARDED_BY(mu);
-  bool running GUARDED_BY(mu) = false;
-  bool cancelled GUARDED_BY(mu) = false;
-  std::string reason GUARDED_BY(mu);
-  std::string logPath;  // UI
-  std::string newTag GUARDED_BY(mu);
-  std::string newURL GUARDED_BY(mu);
-  std::vector<std::function<void()>> later GUARDED_BY(mu);
-  // One more whenever a background task changes what a screen shows without queueing an
-  // action (output lines, progress, the release), so that Update knows to draw again. Whoever
-  // adds to it, or to `later`, calls `nudge` after releasing `mu`.
-  std::uint64_t news GUARDED_BY(mu) = 0;
+  std::string msgGood;                 // UI
+  bool details = false;                // UI
+  std::int64_t frame = 0;              // UI
+  std::vector<hit> hits;               // UI
+  std::string logPath;                 // UI
   std::vector<std::string> launchers;  // UI
   std::string shots;                   // UI
   int shotN = 0;                       // UI
