@@ -136,7 +136,20 @@ struct sharedProgress {
   std::uint64_t news GUARDED_BY(mu) = 0;
 };
 
-class App : public drawing, public sharedProgress {
+// The keyboard: the focused target's index in `hits` (-1 for none) and the screen it belongs
+// to; whether its ring shows (a key was used since the last click); the picker's project that
+// the arrow keys start from (a place among those shown, -1 for none); the letters typed to find
+// a project and the tick of the last one. Used on the UI thread only.
+struct keyboardFocus {
+  int focus = -1;
+  screen focusScreen = scrStart;
+  bool showRing = false;
+  int listFocus = -1;
+  std::string typed;
+  std::int64_t typedFrame = 0;
+};
+
+class App : public drawing, public sharedProgress, public keyboardFocus {
  public:
   App();
   ~App();
@@ -177,16 +190,6 @@ class App : public drawing, public sharedProgress {
 
   // A download that receives nothing for this long fails the build.
   std::chrono::milliseconds stallLimit = std::chrono::minutes(2);  // UI
-  // The keyboard: the focused target's index in `hits` (-1 for none) and the screen it belongs
-  // to; whether its ring shows (a key was used since the last click); the picker's project that
-  // the arrow keys start from (a place among those shown, -1 for none); the letters typed to
-  // find a project and the tick of the last one.
-  int focus = -1;                 // UI
-  screen focusScreen = scrStart;  // UI
-  bool showRing = false;          // UI
-  int listFocus = -1;             // UI
-  std::string typed;              // UI
-  std::int64_t typedFrame = 0;    // UI
   // The output pane scrolled back: the first row shown, counted from the first line of the run
   // (`linesGone` included); none while it follows the newest lines.
   std::optional<std::uint64_t> detailTop;  // UI
