@@ -149,7 +149,21 @@ struct keyboardFocus {
   std::int64_t typedFrame = 0;
 };
 
-class App : public drawing, public sharedProgress, public keyboardFocus {
+// Frames. Update decides whether a Draw may show anything new; Draw records the frame's
+// commands and paints only where they differ from the last frame's, which the surface holds.
+// Used on the UI thread only.
+struct frameCache {
+  bool drawNeeded = true;          // something visible may have changed since the last Draw
+  bool repaintAll = true;          // the surface's pixels are not the last frame's (new, rescaled)
+  drawList cmds;                   // the commands of the last Draw
+  std::vector<irect> damage;       // device-pixel areas the last Draw painted, for the host to show
+  input lastIn;                    // the input of the tick before
+  std::uint64_t newsSeen = 0;      // `news` as the last Update saw it
+  std::int64_t drawnFrame = 0;     // the tick of the last Draw
+  int paintedW = 0, paintedH = 0;  // the size of the surface the last Draw painted
+};
+
+class App : public drawing, public sharedProgress, public keyboardFocus, public frameCache {
  public:
   App();
   ~App();
@@ -212,17 +226,6 @@ class App : public drawing, public sharedProgress, public keyboardFocus {
   std::atomic<void (*)()> waker{nullptr};
   // A wake-up was asked for since the last Update took the queue: one is enough.
   std::atomic<bool> wakeAsked{false};
-
-  // Frames. Update decides whether a Draw may show anything new; Draw records the frame's
-  // commands and paints only where they differ from the last frame's, which the surface holds.
-  bool drawNeeded = true;      // UI: something visible may have changed since the last Draw
-  bool repaintAll = true;      // UI: the surface's pixels are not the last frame's (new, rescaled)
-  drawList cmds;               // UI: the commands of the last Draw
-  std::vector<irect> damage;   // UI: device-pixel areas the last Draw painted, for the host to show
-  input lastIn;                // UI: the input of the tick before
-  std::uint64_t newsSeen = 0;  // UI: `news` as the last Update saw it
-  std::int64_t drawnFrame = 0;     // UI: the tick of the last Draw
-  int paintedW = 0, paintedH = 0;  // UI: the size of the surface the last Draw painted
 
   // --- saved state and manifest ---
   void load(const manifest& mf);
