@@ -163,7 +163,25 @@ struct frameCache {
   int paintedW = 0, paintedH = 0;  // the size of the surface the last Draw painted
 };
 
-class App : public drawing, public sharedProgress, public keyboardFocus, public frameCache {
+// The screenshot mode: the folder the pictures go to (none outside the mode), the scene
+// staged last, the tick whose picture was taken (one per tick), and what the mode created
+// outside its folder. Used on the UI thread only.
+struct screenshotMode {
+  std::string shots;
+  int shotN = 0;
+  std::int64_t shotFrame = -1;
+  std::vector<std::string> staged;
+};
+
+// The one record, in named parts: what drawing needs (`drawing`), what background tasks share
+// under `mu` (`sharedProgress`), the keyboard's focus, the frame cache and the screenshot mode;
+// the saved state, the screens' own fields and the operations on the whole follow. Code that
+// needs only a part takes that part.
+class App : public drawing,
+            public sharedProgress,
+            public keyboardFocus,
+            public frameCache,
+            public screenshotMode {
  public:
   App();
   ~App();
@@ -183,17 +201,13 @@ class App : public drawing, public sharedProgress, public keyboardFocus, public 
   // The text `msg` had when it last reported a success. The message line is drawn in `good`
   // while it still holds that text and in `warn` otherwise, so a message of trouble set in its
   // place needs nothing reset.
-  std::string msgGood;                 // UI
-  bool details = false;                // UI
-  std::int64_t frame = 0;              // UI
-  std::vector<hit> hits;               // UI
-  std::string logPath;                 // UI
-  std::vector<std::string> launchers;  // UI
-  std::string shots;                   // UI
-  int shotN = 0;                       // UI
-  std::int64_t shotFrame = -1;         // UI: the tick whose picture was taken (one per tick)
-  std::vector<std::string> staged;     // UI: what the screenshot mode created outside its folder
-  bool quitting = false;               // UI
+  std::string msgGood;                      // UI
+  bool details = false;                     // UI
+  std::int64_t frame = 0;                   // UI
+  std::vector<hit> hits;                    // UI
+  std::string logPath;                      // UI
+  std::vector<std::string> launchers;       // UI
+  bool quitting = false;                    // UI
   std::optional<std::vector<entry>> games;  // UI
   std::vector<bool> isBuilt;                // UI
   std::string plat;                         // UI
