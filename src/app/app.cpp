@@ -5,7 +5,7 @@
 #include "base/embedded.h"
 #include "base/json_read.h"
 #include "kit/font.h"
-#include "platform/environment.h"
+#include "os/env.h"
 #include "term/term.h"
 
 namespace trellic {
@@ -17,7 +17,7 @@ Result<std::unique_ptr<App>> newApp(bool allGames) {
   auto app = std::make_unique<App>();
   app->sys = desktopServices();
   if (auto st = loadFonts(*app); !st) return st.error();
-  setEnvironment("TRELLIC_LAUNCHER", "1");
+  os::setEnvironment("TRELLIC_LAUNCHER", "1");
   if (allGames) {
     auto games = decodeCatalog(embeddedText(embedded_catalog, embedded_catalog_size));
     if (!games) return wrap("catalog.json: ", games.error());

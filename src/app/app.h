@@ -25,6 +25,7 @@
 #include "base/manifest.h"
 #include "base/result.h"
 #include "base/services.h"
+#include "base/stamps.h"
 #include "kit/drawing.h"
 #include "runner/output.h"
 
@@ -62,6 +63,9 @@ struct entry {
 // seconds), and says so on the message line.
 inline constexpr std::int64_t closeAgainTicks = 150;
 inline constexpr const char* closeAgainText = "A build is running. Close again to stop it.";
+
+// The work screen's step text while the sources download, before the setup counts its steps.
+inline constexpr const char* fetchStepText = "Getting the trellic's source";
 
 // What Update asks of the window host.
 enum class loop { running, terminate };
@@ -102,27 +106,10 @@ struct buildProgress {
 // text and " · " before that; `title` alone when no build runs.
 std::string titleWith(const std::string& title, const buildProgress& p);
 
-class App : public drawing {
- public:
-  App();
-  ~App();
-  App(const App&) = delete;
-  App& operator=(const App&) = delete;
-
-  // --- fields (owner and guard as noted) ---
-  manifest m;             // UI
-  state st;               // UI
-  std::string stPath;     // UI
-  screen scr = scrStart;  // UI (build start and cancel set it under mu)
-  std::string found;      // UI
-  std::string msg;        // UI
-  // The text `msg` had when it last reported a success. The message line is drawn in `good`
-  // while it still holds that text and in `warn` otherwise, so a message of trouble set in its
-  // place needs nothing reset.
-  std::string msgGood;     // UI
-  bool details = false;    // UI
-  std::int64_t frame = 0;  // UI
-  std::vector<hit> hits;   // UI
+// What background tasks share with the screens: the build's output and progress, its process
+// and how to stop it, its verdict's reason, the release found, and the UI queue. Every field is
+// touched only with `mu` held.
+struct sharedProgress {
   mutex mu;
   outputLines lines GUARDED_BY(mu){""};
   // The line in progress reached its bound: the rest of it, up to its line end, is not kept.
@@ -140,7 +127,6 @@ class App : public drawing {
   bool running GUARDED_BY(mu) = false;
   bool cancelled GUARDED_BY(mu) = false;
   std::string reason GUARDED_BY(mu);
-  std::string logPath;  // UI
   std::string newTag GUARDED_BY(mu);
   std::string newURL GUARDED_BY(mu);
   std::vector<std::function<void()>> later GUARDED_BY(mu);
@@ -148,12 +134,80 @@ class App : public drawing {
   // action (output lines, progress, the release), so that Update knows to draw again. Whoever
   // adds to it, or to `later`, calls `nudge` after releasing `mu`.
   std::uint64_t news GUARDED_BY(mu) = 0;
-  std::vector<std::string> launchers;  // UI
-  std::string shots;                   // UI
-  int shotN = 0;                       // UI
-  std::int64_t shotFrame = -1;         // UI: the tick whose picture was taken (one per tick)
-  std::vector<std::string> staged;     // UI: what the screenshot mode created outside its folder
-  bool quitting = false;               // UI
+};
+
+// The keyboard: the focused target's index in `hits` (-1 for none) and the screen it belongs
+// to; whether its ring shows (a key was used since the last click); the picker's project that
+// the arrow keys start from (a place among those shown, -1 for none); the letters typed to find
+// a project and the tick of the last one. Used on the UI thread only.
+struct keyboardFocus {
+  int focus = -1;
+  screen focusScreen = scrStart;
+  bool showRing = false;
+  int listFocus = -1;
+  std::string typed;
+  std::int64_t typedFrame = 0;
+};
+
+// Frames. Update decides whether a Draw may show anything new; Draw records the frame's
+// commands and paints only where they differ from the last frame's, which the surface holds.
+// Used on the UI thread only.
+struct frameCache {
+  bool drawNeeded = true;          // something visible may have changed since the last Draw
+  bool repaintAll = true;          // the surface's pixels are not the last frame's (new, rescaled)
+  drawList cmds;                   // the commands of the last Draw
+  std::vector<irect> damage;       // device-pixel areas the last Draw painted, for the host to show
+  input lastIn;                    // the input of the tick before
+  std::uint64_t newsSeen = 0;      // `news` as the last Update saw it
+  std::int64_t drawnFrame = 0;     // the tick of the last Draw
+  int paintedW = 0, paintedH = 0;  // the size of the surface the last Draw painted
+};
+
+// The screenshot mode: the folder the pictures go to (none outside the mode), the scene
+// staged last, the tick whose picture was taken (one per tick), and what the mode created
+// outside its folder. Used on the UI thread only.
+struct screenshotMode {
+  std::string shots;
+  int shotN = 0;
+  std::int64_t shotFrame = -1;
+  std::vector<std::string> staged;
+};
+
+// The one record, in named parts: what drawing needs (`drawing`), what background tasks share
+// under `mu` (`sharedProgress`), the keyboard's focus, the frame cache and the screenshot mode;
+// the saved state, the screens' own fields and the operations on the whole follow. Code that
+// needs only a part takes that part.
+class App : public drawing,
+            public sharedProgress,
+            public keyboardFocus,
+            public frameCache,
+            public screenshotMode {
+ public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // --- fields (owner and guard as noted) ---
+  manifest m;  // UI
+  // The source revision that builds fetch and the done screen compares `st.Built` with: the
+  // build stamp, or in the catalog mode the tag of the release the picked manifest came from.
+  std::string commit = trellic::commit;  // UI
+  state st;                              // UI
+  std::string stPath;                    // UI
+  screen scr = scrStart;                 // UI (build start and cancel set it under mu)
+  std::string found;                     // UI
+  std::string msg;                       // UI
+  // The text `msg` had when it last reported a success. The message line is drawn in `good`
+  // while it still holds that text and in `warn` otherwise, so a message of trouble set in its
+  // place needs nothing reset.
+  std::string msgGood;                      // UI
+  bool details = false;                     // UI
+  std::int64_t frame = 0;                   // UI
+  std::vector<hit> hits;                    // UI
+  std::string logPath;                      // UI
+  std::vector<std::string> launchers;       // UI
+  bool quitting = false;                    // UI
   std::optional<std::vector<entry>> games;  // UI
   std::vector<bool> isBuilt;                // UI
   std::string plat;                         // UI
@@ -164,16 +218,6 @@ class App : public drawing {
 
   // A download that receives nothing for this long fails the build.
   std::chrono::milliseconds stallLimit = std::chrono::minutes(2);  // UI
-  // The keyboard: the focused target's index in `hits` (-1 for none) and the screen it belongs
-  // to; whether its ring shows (a key was used since the last click); the picker's project that
-  // the arrow keys start from (a place among those shown, -1 for none); the letters typed to
-  // find a project and the tick of the last one.
-  int focus = -1;                 // UI
-  screen focusScreen = scrStart;  // UI
-  bool showRing = false;          // UI
-  int listFocus = -1;             // UI
-  std::string typed;              // UI
-  std::int64_t typedFrame = 0;    // UI
   // The output pane scrolled back: the first row shown, counted from the first line of the run
   // (`linesGone` included); none while it follows the newest lines.
   std::optional<std::uint64_t> detailTop;  // UI
@@ -196,17 +240,6 @@ class App : public drawing {
   std::atomic<void (*)()> waker{nullptr};
   // A wake-up was asked for since the last Update took the queue: one is enough.
   std::atomic<bool> wakeAsked{false};
-
-  // Frames. Update decides whether a Draw may show anything new; Draw records the frame's
-  // commands and paints only where they differ from the last frame's, which the surface holds.
-  bool drawNeeded = true;      // UI: something visible may have changed since the last Draw
-  bool repaintAll = true;      // UI: the surface's pixels are not the last frame's (new, rescaled)
-  drawList cmds;               // UI: the commands of the last Draw
-  std::vector<irect> damage;   // UI: device-pixel areas the last Draw painted, for the host to show
-  input lastIn;                // UI: the input of the tick before
-  std::uint64_t newsSeen = 0;  // UI: `news` as the last Update saw it
-  std::int64_t drawnFrame = 0;     // UI: the tick of the last Draw
-  int paintedW = 0, paintedH = 0;  // UI: the size of the surface the last Draw painted
 
   // --- saved state and manifest ---
   void load(const manifest& mf);

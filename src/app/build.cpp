@@ -38,7 +38,7 @@ job makeJob(const App& app) {
   j.root = app.st.Root;
   j.dir = app.repoDir();
   j.argv = app.setupCommand();
-  j.srcs.push_back(source{app.m.Repo, commit, app.m.name()});
+  j.srcs.push_back(source{app.m.Repo, app.commit, app.m.name()});
   j.srcs.insert(j.srcs.end(), app.m.Sources.begin(), app.m.Sources.end());
   j.stall = app.stallLimit;
   return j;
@@ -51,7 +51,7 @@ buildLog openBuildLog(const App& app, const job& j, std::time_t started) {
   if (!makeDirs(dir, 0755)) return {};
   auto made = createBuildLog(dir, app.m.name(), started);
   if (!made) return {};
-  writeLog(made->file.get(), logHeader(app.m.Repo, app.st.Game, j.dir));
+  writeLog(made->file.get(), logHeader(app.m.Repo, app.commit, app.st.Game, j.dir));
   return std::move(*made);
 }
 
@@ -95,7 +95,7 @@ void endStep(App& app, std::int64_t code) {
   if (code != -2 && !app.in.focused) app.attention = true;
   app.findLaunchers();
   if (code == 0 && !app.launchers.empty()) {
-    app.st.Built = commit;
+    app.st.Built = app.commit;
     app.save();
     app.scr = scrDone;
   } else if (code != -2) {
@@ -153,7 +153,7 @@ void App::build() {
     lineCut = false;
     step = 0;
     steps = 0;
-    stepText = "Getting the trellic's source";
+    stepText = fetchStepText;
     fetching = {};
     lastOutput.reset();
     linesGone = 0;

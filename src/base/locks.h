@@ -15,13 +15,11 @@
 #define CAPABILITY(x) TRELLIC_THREAD_ATTRIBUTE(capability(x))
 #define SCOPED_CAPABILITY TRELLIC_THREAD_ATTRIBUTE(scoped_lockable)
 #define GUARDED_BY(x) TRELLIC_THREAD_ATTRIBUTE(guarded_by(x))
-#define PT_GUARDED_BY(x) TRELLIC_THREAD_ATTRIBUTE(pt_guarded_by(x))
 #define REQUIRES(...) TRELLIC_THREAD_ATTRIBUTE(requires_capability(__VA_ARGS__))
 #define EXCLUDES(...) TRELLIC_THREAD_ATTRIBUTE(locks_excluded(__VA_ARGS__))
 #define ACQUIRE(...) TRELLIC_THREAD_ATTRIBUTE(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) TRELLIC_THREAD_ATTRIBUTE(release_capability(__VA_ARGS__))
 #define TRY_ACQUIRE(...) TRELLIC_THREAD_ATTRIBUTE(try_acquire_capability(__VA_ARGS__))
-#define NO_THREAD_SAFETY_ANALYSIS TRELLIC_THREAD_ATTRIBUTE(no_thread_safety_analysis)
 
 namespace trellic {
 

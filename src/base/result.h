@@ -28,7 +28,6 @@ class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Error e) : err_(std::move(e)) {}  // NOLINT: an error converts to a failed status
-  static Status success() { return Status(); }
 
   bool ok() const { return !err_; }
   explicit operator bool() const { return ok(); }

@@ -6,9 +6,9 @@ namespace trellic {
 
 // The launcher's version ("v0.1.0"); the release check runs only when it begins with "v".
 extern const std::string version;
-// The game project's source revision that builds fetch. The catalog mode replaces it at run
-// time with the tag of the picked project's release, so it is not const.
-extern std::string commit;
+// The game project's source revision that builds fetch, as stamped; the record's `commit`
+// starts from it and the catalog mode moves that one to the picked project's release.
+extern const std::string commit;
 // Default of the `all` option: on exactly when this is "true".
 extern const std::string all;
 

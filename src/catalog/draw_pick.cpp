@@ -4,14 +4,13 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "catalog/grid.h"
 
 namespace trellic {
 
-namespace {
+using pickGrid::columnStep, pickGrid::viewBottom, pickGrid::viewHeight, pickGrid::viewTop;
 
-// The list's band in layout units: from below the tabs to above the message line.
-constexpr int viewTop = 158, viewBottom = 540, viewHeight = viewBottom - viewTop;
-constexpr double rowStep = 38, columnStep = 280;
+namespace {
 
 // Everything drawn between the constructor and the destructor lands only inside the band;
 // click areas are cut to it too, so a half-hidden button reacts only where it is seen.
@@ -58,8 +57,7 @@ void App::drawPick(drawList& dst) {
   }
 
   const std::vector<size_t> shown = shownGames();
-  const double rows = static_cast<double>((shown.size() + 2) / 3);
-  const double over = rows * rowStep - 6 - viewHeight;
+  const double over = pickGrid::scrollLimit(shown.size());
   scroll = std::max(0.0, std::min(scroll, over));
 
   {
@@ -69,8 +67,8 @@ void App::drawPick(drawList& dst) {
     if (listFocus >= 0 && focusScreen == scr) focus = -1;
     for (size_t n = 0; n < shown.size(); ++n) {
       const entry& e = list[shown[n]];
-      const double ex = 36 + columnStep * static_cast<double>(n % 3);
-      const double ey = viewTop + rowStep * static_cast<double>(n / 3) - scroll;
+      const double ex = 36 + columnStep * static_cast<double>(n % pickGrid::columns);
+      const double ey = viewTop + pickGrid::rowTop(n) - scroll;
       const size_t targets = nextHits.size();
       button(dst, ex, ey, 268, 32, fit(e.Title, 15, 0, 228), false, true, [this, e] { pick(e); });
       if (nextHits.size() > targets) {

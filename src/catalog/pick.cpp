@@ -62,7 +62,7 @@ void answer(App& app, int request, const entry& e, const Result<releaseInfo>& go
     app.msg = "Couldn't get " + e.Title + ": " + got.error().text();
     return;
   }
-  commit = got->tag;
+  app.commit = got->tag;
   app.msg.clear();
   app.load(got->m);
   app.title = app.m.Title + " — trellic launcher " + version;

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "base/stamps.h"
 #include "base/utf8.h"
+#include "catalog/grid.h"
 #include "screens/screens.h"
 #include "term/term.h"
 
@@ -184,11 +185,10 @@ bool App::click() {
   const screen was = scr;
   // A click hides the focus ring again, and focuses what it hits.
   showRing = false;
-  const int x = truncInt(truncInt(in.px) / k);
-  const int y = truncInt(truncInt(in.py) / k);
+  const point at = layoutPointer(in, k);
   for (size_t i = 0; i < hits.size(); ++i) {
     const hit& h = hits[i];
-    if (h.r.contains(x, y)) {
+    if (h.r.contains(at.x, at.y)) {
       focus = static_cast<int>(i);
       listFocus = h.listItem;
       auto fn = h.fn;
@@ -248,7 +248,7 @@ loop App::Update() {
   }
   for (auto& fn : queued) act(fn);
   if (!shots.empty()) shotScene();
-  if (scr == scrPick) scroll -= in.wheelY * 38;
+  if (scr == scrPick) scroll -= in.wheelY * pickGrid::rowStep;
   if (scr == scrDone) playScroll -= in.wheelY;  // one row of Play buttons a notch
   if (scr == scrWork && details && in.wheelY != 0) {
     scrollDetails(static_cast<int>(std::lround(in.wheelY * wheelRows)));
@@ -338,7 +338,7 @@ void App::Draw(cairo_surface_t* dst) {
   drawNeeded = false;
   drawnFrame = frame;
 
-  if (!shots.empty() && frame % 8 == 7 && shotFrame != frame) {
+  if (!shots.empty() && savingTick(frame) && shotFrame != frame) {
     shotFrame = frame;
     cairo_surface_flush(dst);
     saveShot(dst);

@@ -6,14 +6,14 @@
 #include <limits>
 
 #include "app/app.h"
+#include "catalog/grid.h"
 #include "screens/screens.h"
 
 namespace trellic {
+using pickGrid::columns, pickGrid::reveal, pickGrid::rowStep, pickGrid::scrollLimit;
+
 namespace {
 
-// The picker's rows and the band they are seen in, as drawPick lays them out.
-constexpr double rowStep = 38, rowHeight = 32, listBand = 382;
-constexpr int columns = 3;
 // Letters typed more than a second apart start a new search.
 constexpr std::int64_t typingTicks = 30;
 
@@ -39,24 +39,6 @@ std::vector<size_t> App::shownGames() const {
   }
   return shown;
 }
-
-namespace {
-
-// How far the picker's list can scroll for `shown` projects.
-double scrollLimit(size_t shown) {
-  const double rows = static_cast<double>((shown + columns - 1) / columns);
-  return std::max(0.0, rows * rowStep - 6 - listBand);
-}
-
-// The scroll that shows the project at `place` whole, moving as little as it can.
-double reveal(double scroll, int place) {
-  const double top = rowStep * static_cast<double>(place / columns);
-  if (top < scroll) return top;
-  if (top + rowHeight > scroll + listBand) return top + rowHeight - listBand;
-  return scroll;
-}
-
-}  // namespace
 
 void App::scrollDetails(int rows) {
   mutexLock lock(mu);
@@ -94,7 +76,8 @@ bool App::keys(size_t from, size_t until) {
       to = std::clamp(listFocus + by, 0, shown - 1);
     }
     listFocus = to;
-    scroll = std::clamp(reveal(scroll, to), 0.0, scrollLimit(static_cast<size_t>(shown)));
+    scroll = std::clamp(reveal(scroll, static_cast<size_t>(to)), 0.0,
+                        scrollLimit(static_cast<size_t>(shown)));
     focus = -1;  // the next Draw finds the project's target
   };
 
@@ -107,7 +90,7 @@ bool App::keys(size_t from, size_t until) {
     for (size_t place = 0; place < shown.size(); ++place) {
       if (!startsWithFolded((*games)[shown[place]].Title, typed)) continue;
       listFocus = static_cast<int>(place);
-      scroll = std::clamp(reveal(scroll, listFocus), 0.0, scrollLimit(shown.size()));
+      scroll = std::clamp(reveal(scroll, place), 0.0, scrollLimit(shown.size()));
       focus = -1;
       return;
     }

@@ -98,6 +98,13 @@ struct input {
   bool operator==(const input&) const = default;
 };
 
+// The pointer in whole layout units, as click targets and hovering see it: device pixels cut to
+// whole numbers, divided by the scale and cut again.
+struct point {
+  int x = 0, y = 0;
+};
+point layoutPointer(const input& in, double k);
+
 struct fontSrc;      // a parsed font (font.h)
 struct face;         // a font at one pixel size (font.h)
 class fontFallback;  // the system's fonts for what the embedded ones lack (font.h)

@@ -40,6 +40,19 @@ void circlePath(cairo_t* cr, double cx, double cy, double radius) {
   cairo_arc(cr, cx, cy, radius, 0, 2 * std::numbers::pi);
 }
 
+// The outline of a box of layout units with corners of radius `d`, as a closed sub-path in
+// device pixels: a quarter circle at each corner, joined by the straight edges.
+void roundedPath(cairo_t* cr, double k, double x, double y, double w, double h, double d) {
+  constexpr double quarter = std::numbers::pi / 2;
+  const double rad = narrow(d * k);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, narrow((x + w - d) * k), narrow((y + d) * k), rad, -quarter, 0);
+  cairo_arc(cr, narrow((x + w - d) * k), narrow((y + h - d) * k), rad, 0, quarter);
+  cairo_arc(cr, narrow((x + d) * k), narrow((y + h - d) * k), rad, quarter, 2 * quarter);
+  cairo_arc(cr, narrow((x + d) * k), narrow((y + d) * k), rad, 2 * quarter, 3 * quarter);
+  cairo_close_path(cr);
+}
+
 void paintRect(cairo_t* cr, double k, const drawCmd& c) {
   cairo_rectangle(cr, narrow(c.x * k), narrow(c.y * k), narrow(c.w * k), narrow(c.h * k));
   setColor(cr, c.c);
@@ -57,13 +70,7 @@ void paintRound(cairo_t* cr, double k, const drawCmd& c) {
   const double x0 = narrow(x * k), y0 = narrow(y * k), x1 = narrow((x + w) * k),
                y1 = narrow((y + h) * k), rad = narrow(d * k);
   if (rad > 0) {
-    constexpr double quarter = std::numbers::pi / 2;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, narrow((x + w - d) * k), narrow((y + d) * k), rad, -quarter, 0);
-    cairo_arc(cr, narrow((x + w - d) * k), narrow((y + h - d) * k), rad, 0, quarter);
-    cairo_arc(cr, narrow((x + d) * k), narrow((y + h - d) * k), rad, quarter, 2 * quarter);
-    cairo_arc(cr, narrow((x + d) * k), narrow((y + d) * k), rad, 2 * quarter, 3 * quarter);
-    cairo_close_path(cr);
+    roundedPath(cr, k, x, y, w, h, d);
   } else {
     cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
   }
@@ -90,13 +97,7 @@ void paintLine(cairo_t* cr, double k, const drawCmd& c) {
 void paintRing(cairo_t* cr, double k, const drawCmd& c) {
   const double x = c.x, y = c.y, wd = c.w, h = c.h;
   const double d = std::max(0.0, std::min({c.r, h / 2, wd / 2}));
-  constexpr double quarter = std::numbers::pi / 2;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, narrow((x + wd - d) * k), narrow((y + d) * k), narrow(d * k), -quarter, 0);
-  cairo_arc(cr, narrow((x + wd - d) * k), narrow((y + h - d) * k), narrow(d * k), 0, quarter);
-  cairo_arc(cr, narrow((x + d) * k), narrow((y + h - d) * k), narrow(d * k), quarter, 2 * quarter);
-  cairo_arc(cr, narrow((x + d) * k), narrow((y + d) * k), narrow(d * k), 2 * quarter, 3 * quarter);
-  cairo_close_path(cr);
+  roundedPath(cr, k, x, y, wd, h, d);
   cairo_set_line_width(cr, narrow(c.size * k));
   setColor(cr, c.c);
   cairo_stroke(cr);

@@ -34,11 +34,6 @@ int truncInt(double v) {
   return static_cast<int>(std::trunc(v));
 }
 
-// The pointer in layout units, as clicks see it.
-std::pair<int, int> pointerCell(const input& in, double k) {
-  return {truncInt(truncInt(in.px) / k), truncInt(truncInt(in.py) / k)};
-}
-
 irect targetArea(double x, double y, double w, double h, const irect& clip) {
   irect a{truncInt(x), truncInt(y), truncInt(x + w), truncInt(y + h)};
   if (a.x0 > a.x1) std::swap(a.x0, a.x1);
@@ -50,6 +45,10 @@ irect targetArea(double x, double y, double w, double h, const irect& clip) {
 }
 
 }  // namespace
+
+point layoutPointer(const input& in, double k) {
+  return {truncInt(truncInt(in.px) / k), truncInt(truncInt(in.py) / k)};
+}
 
 void drawing::rect(drawList& dst, double x, double y, double w, double h, color c) {
   dst.push_back({.k = drawCmd::Rect, .s = {}, .x = x, .y = y, .w = w, .h = h, .c = c});
@@ -86,18 +85,18 @@ void drawing::button(drawList& dst, double x, double y, double w, double h,
   const color base = primary ? accent : edge;
   color labelColor = primary ? white : ink;
   const irect area = targetArea(x, y, w, h, clip);
-  const auto [px, py] = pointerCell(in, k);
+  const point at = layoutPointer(in, k);
   color fill = base;
   if (!on) {
     fill = panel;
     labelColor = dim;
-  } else if (area.contains(px, py)) {
+  } else if (area.contains(at.x, at.y)) {
     hover = true;
     fill = lighten(base, 24);
   }
   const double size = h >= 50 ? 18 : 15;
   const int kind = primary ? 1 : 0;
-  const size_t at = dst.size();
+  const size_t cmdAt = dst.size();
   dst.push_back({.k = drawCmd::Button,
                  .s = label,
                  .x = x,
@@ -119,7 +118,7 @@ void drawing::button(drawList& dst, double x, double y, double w, double h,
   // Centred on the assumption that a line box is 1.25 × size high.
   text(dst, shown, x + (w - tw) / 2, y + (h - 1.25 * size) / 2, size, kind, labelColor);
   if (on && !area.empty()) {
-    nextHits.push_back({.r = area, .fn = std::move(fn), .name = label, .at = at});
+    nextHits.push_back({.r = area, .fn = std::move(fn), .name = label, .at = cmdAt});
   }
 }
 

@@ -9,6 +9,10 @@ namespace os {
 // The value of the environment variable `name` (UTF-8 on every system), "" when unset.
 std::string environmentValue(std::string_view name);
 
+// Sets the environment variable `name` of this process, which every child started later
+// inherits and `environmentValue` reads back.
+void setEnvironment(const std::string& name, const std::string& value);
+
 // The file that runs for `path`: `path` itself when it names a file that may be executed; on
 // Windows, when `path` has no extension of its own, the first of `path` with each of PATHEXT's
 // extensions that names a file. Nothing when there is none.

@@ -24,6 +24,10 @@ std::string environmentValue(std::string_view name) {
   return v ? v : "";
 }
 
+void setEnvironment(const std::string& name, const std::string& value) {
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
 std::optional<std::string> programFile(const std::string& path) {
   if (mayRun(path)) return path;
   return std::nullopt;

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -78,6 +79,16 @@ std::string environmentValue(std::string_view name) {
     if (n < buf.size()) return fromWide(std::wstring_view(buf.data(), n));
     buf.resize(n);
   }
+}
+
+// Children get the process environment block (SetEnvironmentVariableW); getenv reads the C
+// runtime's own copy, which would go stale without the second call.
+void setEnvironment(const std::string& name, const std::string& value) {
+  auto n = toWide(name);
+  auto v = toWide(value);
+  if (!n || !v || n->empty()) return;
+  ::SetEnvironmentVariableW(n->c_str(), v->c_str());
+  ::_wputenv_s(n->c_str(), v->c_str());
 }
 
 std::optional<std::string> programFile(const std::string& path) {

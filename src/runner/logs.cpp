@@ -87,9 +87,10 @@ bool logClosed(const std::string& path) {
   return std::string_view(tail).substr(lineStart).starts_with("== exit code ");
 }
 
-std::string logHeader(const std::string& repo, const std::string& game, const std::string& dir) {
-  return fmt::format("trellic installer: {} at {}, {}/{}\ngame: {}\nbuilding in: {}\n", repo,
-                     commit, osName, archName, game, dir);
+std::string logHeader(const std::string& repo, const std::string& ref, const std::string& game,
+                      const std::string& dir) {
+  return fmt::format("trellic installer: {} at {}, {}/{}\ngame: {}\nbuilding in: {}\n", repo, ref,
+                     osName, archName, game, dir);
 }
 
 std::string logClosing(std::int64_t code, std::chrono::nanoseconds took) {

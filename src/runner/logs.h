@@ -28,8 +28,9 @@ std::optional<std::string> newestLog(const std::string& dir, const std::string& 
 // opened and counts as closed.
 bool logClosed(const std::string& path);
 
-// The build log's header.
-std::string logHeader(const std::string& repo, const std::string& game, const std::string& dir);
+// The build log's header: the project's repository at the revision `ref` the build fetches.
+std::string logHeader(const std::string& repo, const std::string& ref, const std::string& game,
+                      const std::string& dir);
 
 // The build log's closing line.
 std::string logClosing(std::int64_t code, std::chrono::nanoseconds took);

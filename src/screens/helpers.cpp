@@ -10,11 +10,6 @@
 
 namespace trellic {
 
-point layoutPointer(const input& in, double k) {
-  const auto device = [](double v) { return static_cast<double>(static_cast<long long>(v)); };
-  return {static_cast<int>(device(in.px) / k), static_cast<int>(device(in.py) / k)};
-}
-
 bool isGetLink(std::string_view get) {
   return get.size() >= 8 && get.substr(0, 8) == "https://";
 }

@@ -18,13 +18,6 @@ inline constexpr color paneFill{10, 12, 17, 255};
 // Primary button labels and the tick drawn in a ticked box.
 inline constexpr color white{255, 255, 255, 255};
 
-// The pointer in whole layout units, as the kit's buttons see it: device pixels cut to whole
-// numbers, divided by the scale and cut again.
-struct point {
-  int x = 0, y = 0;
-};
-point layoutPointer(const input& in, double k);
-
 // --- start screen ---
 
 // Whether a "get" link may be offered to the user: only an address that begins with "https://".

@@ -115,7 +115,7 @@ void App::shotScene() {
     scr = scrWork;
     details = false;
     step = steps = 0;
-    stepText = "Getting the trellic's source";
+    stepText = fetchStepText;
     fetching = sampleFetch(m.Repo.empty() ? std::string("plenwick/grelt-trellic") : m.Repo);
     start = std::chrono::system_clock::now() - std::chrono::seconds(4);
     return;

@@ -119,7 +119,7 @@ struct Cancel : ::testing::Test {
     const char* path = std::getenv("PATH");
     setEnv("PATH", (text(standin) + ";" + (path ? path : "")).c_str());
 
-    commit = "c0ffee0123456789abcdef0123456789abcdef01";
+    app.commit = "c0ffee0123456789abcdef0123456789abcdef01";
     root = freshDir("root ✓");
     game = freshDir("my game");
     buildDir = root / "demo";
@@ -194,7 +194,7 @@ const char* waitingSetup =
     "sleep 600000\r\n";
 
 TEST_F(Cancel, WhileTheSetupRunsStopsTheStandInAndEveryProcessItStarted) {
-  ASSERT_NO_FATAL_FAILURE(serveRepo("owner/demo", commit, {{"tools/setup.ps1", waitingSetup}}));
+  ASSERT_NO_FATAL_FAILURE(serveRepo("owner/demo", app.commit, {{"tools/setup.ps1", waitingSetup}}));
   ASSERT_NO_FATAL_FAILURE(serveRepo("owner/tools", "main", {{"README", "tools\n"}}));
   app.build();
   ASSERT_EQ(app.scr, scrWork);

@@ -16,7 +16,6 @@
 #include "dialogs/dialogs.h"
 #include "os/env.h"
 #include "os/wide_windows.h"
-#include "platform/environment.h"
 #include "platform/win32.h"
 #include "support/child.h"
 #include "support/sandbox.h"
@@ -55,12 +54,12 @@ class FakePowershell : public ::testing::Test {
     dir_ = testing_support::freshDir("bin");
     fs::copy_file(testing_support::helperPath(), dir_ / "powershell.exe");
     oldPath_ = os::environmentValue("PATH");
-    setEnvironment("PATH", pathText(dir_));
-    setEnvironment("FAKE_LOG", pathText(dir_ / "log"));
-    setEnvironment("FAKE_REPLY", pathText(dir_ / "reply"));
-    setEnvironment("FAKE_STATUS", "0");
+    os::setEnvironment("PATH", pathText(dir_));
+    os::setEnvironment("FAKE_LOG", pathText(dir_ / "log"));
+    os::setEnvironment("FAKE_REPLY", pathText(dir_ / "reply"));
+    os::setEnvironment("FAKE_STATUS", "0");
   }
-  void TearDown() override { setEnvironment("PATH", oldPath_); }
+  void TearDown() override { os::setEnvironment("PATH", oldPath_); }
 
   void reply(const std::string& text) { testing_support::writeFile(dir_ / "reply", text); }
 
@@ -105,7 +104,7 @@ TEST_F(FakePowershell, ACancelledOrFailedDialogGivesNothing) {
   reply("");
   EXPECT_EQ(runFolderDialog("Where to build it"), "");
   reply(base64("C:\\Spiele"));
-  setEnvironment("FAKE_STATUS", "1");
+  os::setEnvironment("FAKE_STATUS", "1");
   EXPECT_EQ(runFolderDialog("Where to build it"), "");
 }
 
@@ -150,7 +149,7 @@ TEST_F(FakePowershell, ShortcutsGetEveryLauncherAndTheOutcomeIsInTheMessageLine)
   const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   EXPECT_EQ(got[0].icon, os::fromWide(std::wstring_view(self, n)) + ",0");
 
-  setEnvironment("FAKE_STATUS", "1");
+  os::setEnvironment("FAKE_STATUS", "1");
   app.desktop();
   EXPECT_EQ(app.msg, "Could not make the shortcuts: exit status 1");
 

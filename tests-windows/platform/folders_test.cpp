@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base/paths.h"
-#include "platform/environment.h"
+#include "os/env.h"
 #include "support/sandbox.h"
 
 using namespace trellic;

@@ -12,7 +12,6 @@
 #include "platform/alert.h"
 #include "platform/clock.h"
 #include "platform/crash.h"
-#include "platform/environment.h"
 #include "platform/win32.h"
 #include "support/child.h"
 
@@ -33,7 +32,7 @@ std::string trimmed(std::string s) {
 }
 
 TEST(SetEnvironment, ReachesTheRuntimeTheSystemAndEveryChild) {
-  setEnvironment("TRELLIC_TEST_VALUE", "Größe ✓ 1");
+  os::setEnvironment("TRELLIC_TEST_VALUE", "Größe ✓ 1");
   EXPECT_EQ(os::environmentValue("TRELLIC_TEST_VALUE"), "Größe ✓ 1");
   const wchar_t* crt = ::_wgetenv(L"TRELLIC_TEST_VALUE");
   ASSERT_NE(crt, nullptr);
@@ -42,7 +41,7 @@ TEST(SetEnvironment, ReachesTheRuntimeTheSystemAndEveryChild) {
   ASSERT_TRUE(child.started);
   EXPECT_EQ(unhex(trimmed(child.out)), "Größe ✓ 1");
 
-  setEnvironment("TRELLIC_TEST_VALUE", "2");
+  os::setEnvironment("TRELLIC_TEST_VALUE", "2");
   EXPECT_STREQ(std::getenv("TRELLIC_TEST_VALUE"), "2");
   EXPECT_EQ(unhex(trimmed(runCommandLine(helper(L"env TRELLIC_TEST_VALUE")).out)), "2");
 }

@@ -371,7 +371,7 @@ TEST_F(PickerOnHost, SuccessfulPickContinuesWithTheFetchedManifest) {
   ASSERT_TRUE(until([&] { return app->scr != scrPick; })) << app->msg;
   EXPECT_EQ(app->scr, scrStart);
   EXPECT_EQ(app->msg, "");
-  EXPECT_EQ(commit, "v3.1");
+  EXPECT_EQ(app->commit, "v3.1");
   EXPECT_EQ(app->m.Title, "Beta Quest");
   EXPECT_EQ(app->title, "Beta Quest — trellic launcher " + version);
   EXPECT_EQ(app->accent, (color{0x1E, 0x90, 0xFF, 255}));
@@ -437,7 +437,7 @@ TEST_F(PickerOnHost, OnlyTheLatestPickCounts) {
     }
     EXPECT_EQ(app->scr, scrStart);
     EXPECT_EQ(app->m.Title, "Second");
-    EXPECT_EQ(commit, "s1");
+    EXPECT_EQ(app->commit, "s1");
     EXPECT_EQ(app->msg, "");
   }
 }
@@ -472,14 +472,14 @@ TEST_F(PickerOnHost, FailuresStayOnThePickerWithTheReason) {
       {"o/turnedtag", "Couldn't get T: the release tag of o/turnedtag is not a plain name"},
       {"o/badname", "Couldn't get T: launcher.json: repo \"o/..\" has no usable folder name"},
   };
-  const std::string before = commit;
+  const std::string before = app->commit;
   for (auto& c : cases) {
     useCatalog({{c.repo, "T", "A"}});
     pickEntry(0);
     ASSERT_TRUE(nextReply()) << c.repo;
     EXPECT_EQ(app->msg.substr(0, c.want.size()), c.want) << app->msg;
     EXPECT_EQ(app->scr, scrPick) << c.repo;
-    EXPECT_EQ(commit, before) << c.repo;
+    EXPECT_EQ(app->commit, before) << c.repo;
     EXPECT_EQ(app->m.Repo, "") << c.repo;
   }
 }

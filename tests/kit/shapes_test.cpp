@@ -197,6 +197,15 @@ TEST(Button, PointerTestUsesLayoutUnitsAtScaleTwo) {
   EXPECT_TRUE(c.app.hover);
 }
 
+TEST(PointerInLayoutUnits, CutsDevicePixelsThenDividesByTheScale) {
+  input in;
+  in.px = 201.9;
+  in.py = 101.5;
+  EXPECT_EQ(layoutPointer(in, 2).x, 100);
+  EXPECT_EQ(layoutPointer(in, 2).y, 50);
+  EXPECT_EQ(layoutPointer(in, 1.5).x, 134);
+}
+
 TEST(Card, IsAFullWidthPanelWithACaption) {
   canvas c;
   c.app.card(c.dst, 130, 120, "YOUR GAME");

@@ -96,4 +96,13 @@ TEST(EnvironmentValue, ReadsAVariableAndGivesNothingForAnUnsetOne) {
   EXPECT_EQ(os::environmentValue("TRELLIC_OS_TEST"), "");
 }
 
+// What is set reaches a child started afterwards, as TRELLIC_LAUNCHER must reach the setup.
+TEST(SetEnvironment, ReplacesAValueThatChildrenInherit) {
+  os::setEnvironment("TRELLIC_OS_TEST", "first");
+  os::setEnvironment("TRELLIC_OS_TEST", "Größe ✓");
+  EXPECT_EQ(os::environmentValue("TRELLIC_OS_TEST"), "Größe ✓");
+  EXPECT_EQ(std::system("test \"$TRELLIC_OS_TEST\" = 'Größe ✓'"), 0);
+  testing_support::setEnv("TRELLIC_OS_TEST", nullptr);
+}
+
 }  // namespace

@@ -246,8 +246,8 @@ TEST(Log, NameHeaderAndClosing) {
   // 5 March 2025, 14:30:12 UTC.
   EXPECT_EQ(logName("demo", 1741185012), "demo-20250305-143012.log");
   EXPECT_EQ(logName("../up", 1741185012), ".._up-20250305-143012.log");
-  std::string h = logHeader("owner/demo", "/games/Grelt 1", "/root/demo");
-  EXPECT_TRUE(h.starts_with("trellic installer: owner/demo at "));
+  std::string h = logHeader("owner/demo", "v2.0", "/games/Grelt 1", "/root/demo");
+  EXPECT_TRUE(h.starts_with("trellic installer: owner/demo at v2.0, "));
   EXPECT_TRUE(h.ends_with("\ngame: /games/Grelt 1\nbuilding in: /root/demo\n"));
   EXPECT_NE(h.find(", linux/"), std::string::npos);
   EXPECT_EQ(logClosing(-2, std::chrono::seconds(75)), "\n== exit code -2 after 1m15s\n");

@@ -4,6 +4,7 @@
 #include "screens/screens.h"
 
 using namespace trellic;
+using screens_test::expectBoxes;
 using screens_test::Frame;
 using screens_test::sampleManifest;
 
@@ -35,19 +36,20 @@ struct ChooseScreen : ::testing::Test {
 
 TEST_F(ChooseScreen, TwoChoicesNoneTickedThenOneClicked) {
   show(2);
-  EXPECT_EQ(f.one(drawCmd::Text, "What to build").y, 116);
-  EXPECT_EQ(f.one(drawCmd::Text,
-                  "Tick what you want. Each downloads its own toolchain the first "
-                  "time, so fewer is faster.")
-                .y,
-            150);
+  expectBoxes(f, {
+                     {drawCmd::Text, "What to build", 36, 116},
+                     {drawCmd::Text,
+                      "Tick what you want. Each downloads its own toolchain the first time, so "
+                      "fewer is faster.",
+                      36, 150},
+                     {drawCmd::Button, "Back", 36, 518, 160, 40},
+                     {drawCmd::Button, "Select all", 208, 518, 160, 40},
+                     {drawCmd::Button, "Build", 664, 510, 200, 54},
+                 });
   EXPECT_TRUE(f.one(drawCmd::Button, "Select all").on);
   auto build = f.one(drawCmd::Button, "Build");
   EXPECT_FALSE(build.on);
   EXPECT_TRUE(build.primary);
-  EXPECT_EQ(build.x, 664);
-  EXPECT_EQ(build.y, 510);
-  EXPECT_EQ(build.h, 54);
   EXPECT_EQ(box(36, 180), edge);
   EXPECT_EQ(ticks(), 0u);
 
@@ -91,8 +93,7 @@ TEST_F(ChooseScreen, CardsOfFiveAndSevenChoicesFillThreeColumns) {
   EXPECT_FALSE(f.clickable(313, 308));  // nothing beside the seventh
 
   show(5);
-  EXPECT_EQ(f.one(drawCmd::Text, "Target 4").x, 313 + 48);
-  EXPECT_EQ(f.one(drawCmd::Text, "Target 4").y, 244 + 10);
+  expectBoxes(f, {{drawCmd::Text, "Target 4", 313 + 48, 244 + 10}});
   f.click(320, 250);
   EXPECT_EQ(f.app->st.Picked, (ids{"c4"}));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace screens_test {
 
 using trellic::drawCmd;
@@ -95,6 +97,14 @@ std::vector<drawCmd> Frame::below(drawCmd::kind k) const {
 
 std::vector<drawCmd> Frame::textsBelowHeader() const {
   return below(drawCmd::Text);
+}
+
+void expectBoxes(const Frame& f, const std::vector<box>& want) {
+  for (const box& b : want) {
+    const drawCmd op = f.one(b.k, b.s);
+    EXPECT_EQ((std::array{op.x, op.y, op.w, op.h}), (std::array{b.x, b.y, b.w, b.h}))
+        << "\"" << b.s << "\" (x, y, w, h)";
+  }
 }
 
 bool Frame::clickable(int x, int y) const {

@@ -54,6 +54,17 @@ struct Frame {
   bool clickable(int x, int y) const;
 };
 
+// Where one command lands: a button's whole box, or a text's top-left corner (a text's
+// command has no width or height, so those stay 0).
+struct box {
+  trellic::drawCmd::kind k = trellic::drawCmd::Text;
+  std::string s;
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+// Checks each row against the single command of its kind and text, the whole box at once.
+void expectBoxes(const Frame& f, const std::vector<box>& want);
+
 // A manifest for the screens: game "Grelt" with one required file and `choices` targets
 // ("c0", "c1", ... labelled "Target 0", ... each with a note).
 trellic::manifest sampleManifest(size_t choices);

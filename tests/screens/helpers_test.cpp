@@ -120,15 +120,6 @@ TEST(ChooseLayout, CardsSitInThreeColumns) {
   EXPECT_EQ(buildLabel(3), "Build 3");
 }
 
-TEST(PointerInLayoutUnits, CutsDevicePixelsThenDividesByTheScale) {
-  input in;
-  in.px = 201.9;
-  in.py = 101.5;
-  EXPECT_EQ(layoutPointer(in, 2).x, 100);
-  EXPECT_EQ(layoutPointer(in, 2).y, 50);
-  EXPECT_EQ(layoutPointer(in, 1.5).x, 134);
-}
-
 TEST(ShotSamples, CadenceAndFileNames) {
   for (long f : {1L, 9L, 17L, 57L}) EXPECT_TRUE(stagingTick(f)) << f;
   for (long f : {7L, 15L, 23L}) EXPECT_TRUE(savingTick(f)) << f;

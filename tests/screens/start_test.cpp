@@ -5,6 +5,7 @@
 #include "support/sandbox.h"
 
 using namespace trellic;
+using screens_test::expectBoxes;
 using screens_test::Frame;
 using screens_test::sampleManifest;
 using testing_support::freshDir;
@@ -40,32 +41,27 @@ TEST_F(StartScreen, FoundGameShowsThePhraseTheFolderAndEnablesTheMainButton) {
   EXPECT_EQ(dots[0].y, 167);
   EXPECT_EQ(dots[0].c, good);
 
+  expectBoxes(f, {
+                     {drawCmd::Text, "Found in your Steam library", 76, 156},
+                     {drawCmd::Text, gameDir, 56, 190},
+                     {drawCmd::Button, "Choose folder…", 674, 162, 170, 40},
+                     {drawCmd::Button, "Choose what to build", 634, 478, 230, 54},
+                 });
   const auto head = f.one(drawCmd::Text, "Found in your Steam library");
-  EXPECT_EQ(head.x, 76);
-  EXPECT_EQ(head.y, 156);
   EXPECT_EQ(head.size, 17);
   EXPECT_EQ(head.font, 1);
   EXPECT_EQ(head.c, ink);
 
   const auto folder = f.one(drawCmd::Text, gameDir);
-  EXPECT_EQ(folder.x, 56);
-  EXPECT_EQ(folder.y, 190);
   EXPECT_EQ(folder.size, 13);
   EXPECT_EQ(folder.font, 2);
   EXPECT_EQ(folder.c, dim);
 
-  const auto choose = f.one(drawCmd::Button, "Choose folder…");
-  EXPECT_EQ(choose.x, 674);
-  EXPECT_EQ(choose.y, 162);
   EXPECT_TRUE(f.find(drawCmd::Button, "Where to get it…").empty());
 
   const auto main = f.one(drawCmd::Button, "Choose what to build");
   EXPECT_TRUE(main.primary);
   EXPECT_TRUE(main.on);
-  EXPECT_EQ(main.x, 634);
-  EXPECT_EQ(main.y, 478);
-  EXPECT_EQ(main.w, 230);
-  EXPECT_EQ(main.h, 54);
 
   f.click(700, 500);
   EXPECT_EQ(f.app->scr, scrChoose);
@@ -78,23 +74,22 @@ TEST_F(StartScreen, NotFoundWithAnHttpsLinkOffersBothButtonsAndDisablesBuilding)
   f.draw();
 
   EXPECT_EQ(f.below(drawCmd::Dot).at(0).c, warn);
-  const auto head = f.one(drawCmd::Text, "Grelt was not found yet");
-  EXPECT_EQ(head.x, 76);
-  EXPECT_EQ(head.font, 1);
-  const auto hint =
-      f.one(drawCmd::Text,
-            "Choose the folder it is installed in: the one with GRELT.EXE or GRELT.COM and *.DAT.");
-  EXPECT_EQ(hint.x, 56);
-  EXPECT_EQ(hint.y, 190);
+  const std::string hintText =
+      "Choose the folder it is installed in: the one with GRELT.EXE or GRELT.COM and *.DAT.";
+  expectBoxes(f, {
+                     {drawCmd::Text, "Grelt was not found yet", 76, 156},
+                     {drawCmd::Text, hintText, 56, 190},
+                     {drawCmd::Button, "Choose folder…", 674, 136, 170, 40},
+                     {drawCmd::Button, "Where to get it…", 674, 184, 170, 40},
+                     {drawCmd::Button, "Choose what to build", 634, 478, 230, 54},
+                 });
+  EXPECT_EQ(f.one(drawCmd::Text, "Grelt was not found yet").font, 1);
+  const auto hint = f.one(drawCmd::Text, hintText);
   EXPECT_EQ(hint.size, 14);
   EXPECT_EQ(hint.font, 0);
   EXPECT_EQ(hint.c, dim);
 
-  EXPECT_EQ(f.one(drawCmd::Button, "Choose folder…").y, 136);
-  const auto get = f.one(drawCmd::Button, "Where to get it…");
-  EXPECT_EQ(get.x, 674);
-  EXPECT_EQ(get.y, 184);
-  EXPECT_TRUE(get.on);
+  EXPECT_TRUE(f.one(drawCmd::Button, "Where to get it…").on);
   EXPECT_TRUE(f.clickable(700, 200));
 
   const auto main = f.one(drawCmd::Button, "Choose what to build");
@@ -143,17 +138,18 @@ TEST_F(StartScreen, BuildFolderNoteAndFooter) {
                     "word word word word word word word word word word word word."}};
   f.draw();
 
+  const std::string stays = "The build stays here; your game folder is not changed.";
+  const std::string nothing = "Nothing from the game is downloaded or shared.";
+  expectBoxes(f, {
+                     {drawCmd::Text, f.app->repoDir(), 56, 296},
+                     {drawCmd::Text, stays, 56, 320},
+                     {drawCmd::Button, "Change…", 674, 288, 170, 40},
+                     {drawCmd::Text, nothing, 36, 506},
+                 });
   const auto folder = f.one(drawCmd::Text, f.app->repoDir());
-  EXPECT_EQ(folder.x, 56);
-  EXPECT_EQ(folder.y, 296);
   EXPECT_EQ(folder.font, 2);
   EXPECT_EQ(folder.c, ink);
-  EXPECT_EQ(f.one(drawCmd::Text, "The build stays here; your game folder is not changed.").y, 320);
-  EXPECT_EQ(f.one(drawCmd::Button, "Change…").y, 288);
-  const auto footer = f.one(drawCmd::Text, "Nothing from the game is downloaded or shared.");
-  EXPECT_EQ(footer.x, 36);
-  EXPECT_EQ(footer.y, 506);
-  EXPECT_EQ(footer.size, 13);
+  EXPECT_EQ(f.one(drawCmd::Text, nothing).size, 13);
 
   std::vector<drawCmd> note;
   for (const auto& t : f.textsBelowHeader()) {

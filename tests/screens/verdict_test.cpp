@@ -11,6 +11,7 @@
 #include "support/sandbox.h"
 
 using namespace trellic;
+using screens_test::expectBoxes;
 using screens_test::Frame;
 using screens_test::sampleManifest;
 
@@ -30,34 +31,25 @@ TEST_F(DoneScreen, OnePrimaryPlayButtonPerLauncher) {
   f.app->launchers = {joinPath(dir, "Grelt (trellic).cmd"), joinPath(dir, "Other.bat")};
   f.draw();
 
-  EXPECT_EQ(f.one(drawCmd::Text, "Ready to play").y, 120);
-  const auto built = f.one(drawCmd::Text, "Built in " + dir);
-  EXPECT_EQ(built.x, 36);
-  EXPECT_EQ(built.y, 156);
-  const auto one = f.one(drawCmd::Button, "Play Grelt");
-  const auto two = f.one(drawCmd::Button, "Play Other");
-  for (const auto& b : {one, two}) {
+  const std::string hint = "In the game: F11 is fullscreen, F12 changes the scaling.";
+  expectBoxes(f, {
+                     {drawCmd::Text, "Ready to play", 36, 120},
+                     {drawCmd::Text, "Built in " + dir, 36, 156},
+                     {drawCmd::Button, "Play Grelt", 36, 196, 420, 58},
+                     {drawCmd::Button, "Play Other", 36, 268, 420, 58},
+                     {drawCmd::Button, "Add shortcuts to the desktop", 614, 196, 250, 42},
+                     {drawCmd::Button, "Open the build folder", 614, 250, 250, 42},
+                     {drawCmd::Button, "Rebuild", 614, 304, 250, 42},
+                     {drawCmd::Text, hint, 36, 506},
+                 });
+  for (const char* play : {"Play Grelt", "Play Other"}) {
+    const auto b = f.one(drawCmd::Button, play);
     EXPECT_TRUE(b.primary);
     EXPECT_TRUE(b.on);
-    EXPECT_EQ(b.x, 36);
-    EXPECT_EQ(b.w, 420);
-    EXPECT_EQ(b.h, 58);
   }
-  EXPECT_EQ(one.y, 196);
-  EXPECT_EQ(two.y, 268);
   EXPECT_TRUE(f.clickable(36, 268));
-
-  const char* right[] = {"Add shortcuts to the desktop", "Open the build folder", "Rebuild"};
-  for (int i = 0; i < 3; ++i) {
-    const auto b = f.one(drawCmd::Button, right[i]);
-    EXPECT_EQ(b.x, 614);
-    EXPECT_EQ(b.y, 196 + 54 * i);
-    EXPECT_EQ(b.w, 250);
-    EXPECT_EQ(b.h, 42);
-    EXPECT_FALSE(b.primary);
-  }
-  EXPECT_EQ(f.one(drawCmd::Text, "In the game: F11 is fullscreen, F12 changes the scaling.").y,
-            506);
+  for (const char* right : {"Add shortcuts to the desktop", "Open the build folder", "Rebuild"})
+    EXPECT_FALSE(f.one(drawCmd::Button, right).primary);
 }
 
 TEST_F(DoneScreen, NoLaunchersLeaveOnlyTheRightColumn) {
@@ -273,11 +265,14 @@ TEST_F(FailScreen, OpenTheLogNeedsALog) {
   EXPECT_FALSE(f.one(drawCmd::Button, "Open the log").on);
   EXPECT_FALSE(f.clickable(220, 530));
   EXPECT_TRUE(f.one(drawCmd::Button, "Back").on);
+  expectBoxes(f, {
+                     {drawCmd::Button, "Back", 36, 518, 160, 40},
+                     {drawCmd::Button, "Open the log", 208, 518, 160, 40},
+                     {drawCmd::Button, "Try again", 664, 518, 200, 40},
+                 });
   const auto again = f.one(drawCmd::Button, "Try again");
   EXPECT_TRUE(again.on);
   EXPECT_TRUE(again.primary);
-  EXPECT_EQ(again.x, 664);
-  EXPECT_EQ(again.y, 518);
 
   f.app->logPath = "/some/log.txt";
   f.draw();

@@ -6,6 +6,7 @@
 #include "screens/screens.h"
 
 using namespace trellic;
+using screens_test::expectBoxes;
 using screens_test::Frame;
 using screens_test::sampleManifest;
 
@@ -34,23 +35,31 @@ struct WorkScreen : ::testing::Test {
 
 TEST_F(WorkScreen, BeforeTheFirstProgressLine) {
   f.draw();
-  EXPECT_EQ(f.one(drawCmd::Text, "Building your trellic").y, 120);
+  expectBoxes(f, {
+                     {drawCmd::Text, "Building your trellic", 36, 120},
+                     {drawCmd::Text, "Getting the trellic's source", 36, 162},
+                     {drawCmd::Button, "Show details", 36, 518, 160, 40},
+                     {drawCmd::Button, "Cancel", 704, 518, 160, 40},
+                 });
   const auto step = f.one(drawCmd::Text, "Getting the trellic's source");
-  EXPECT_EQ(step.x, 36);
-  EXPECT_EQ(step.y, 162);
   EXPECT_EQ(step.size, 16);
   EXPECT_EQ(step.c, ink);
 
+  // Track, fill and sweep: before any step the fill is the 2 % that shows the bar is alive.
   const auto b = bar();
   ASSERT_EQ(b.size(), 3u);
-  EXPECT_EQ(b[0].w, 828);
-  EXPECT_EQ(b[0].c, panel);
-  EXPECT_NEAR(b[1].w, 16.56, 1e-9);
-  EXPECT_EQ(b[1].r, 7);
-  EXPECT_EQ(b[1].c, rgb(0xAA0000));
-  EXPECT_EQ(b[2].x, 36);
-  EXPECT_NEAR(b[2].w, 16.56, 1e-9);
-  EXPECT_EQ(b[2].c, lighten(rgb(0xAA0000), 50));
+  const struct {
+    double x, w;
+    color c;
+  } want[] = {
+      {36, 828, panel}, {36, 16.56, rgb(0xAA0000)}, {36, 16.56, lighten(rgb(0xAA0000), 50)}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(b[i].x, want[i].x) << i;
+    EXPECT_EQ(b[i].h, 14) << i;
+    EXPECT_NEAR(b[i].w, want[i].w, 1e-9) << i;
+    EXPECT_EQ(b[i].r, 7) << i;
+    EXPECT_EQ(b[i].c, want[i].c) << i;
+  }
   EXPECT_TRUE(f.find(drawCmd::Text, "").empty());  // no pane, so no empty row
 }
 
@@ -141,10 +150,8 @@ TEST_F(WorkScreen, FewLinesStartAtTheTopRowAndLongOnesAreShortened) {
 
 TEST_F(WorkScreen, CancelIsAlwaysOffered) {
   f.draw();
-  const auto cancel = f.one(drawCmd::Button, "Cancel");
-  EXPECT_EQ(cancel.x, 704);
-  EXPECT_EQ(cancel.y, 518);
-  EXPECT_TRUE(cancel.on);
+  expectBoxes(f, {{drawCmd::Button, "Cancel", 704, 518, 160, 40}});
+  EXPECT_TRUE(f.one(drawCmd::Button, "Cancel").on);
   EXPECT_TRUE(f.clickable(704, 518));
 }
 
