@@ -28,67 +28,6 @@ std::vector<std::string_view> words(std::string_view s) {
   return out;
 }
 
-// Words `i` to `j` of `ws` joined by single blanks.
-std::string joined(const std::vector<std::string_view>& ws, size_t i, size_t j) {
-  std::string line(ws[i]);
-  for (size_t k = i + 1; k <= j; ++k) {
-    line += ' ';
-    line += ws[k];
-  }
-  return line;
-}
-
-// Each line as long as it can be, word by word: one measure per word joined to a line.
-void greedyLines(const std::vector<std::string_view>& ws, double w, const measure& width,
-                 std::vector<std::string>& out) {
-  std::string current;
-  for (std::string_view word : ws) {
-    if (!current.empty()) {
-      std::string longer = current + " ";
-      longer += word;
-      if (width(longer) > w) {
-        out.push_back(std::move(current));
-        current.assign(word);
-      } else {
-        current = std::move(longer);
-      }
-    } else {
-      current.assign(word);
-    }
-  }
-  out.push_back(std::move(current));
-}
-
-// From this many words on, a paragraph's words are measured one by one first: their sum tells
-// where each line ends nearly, and about two measures of whole lines settle it. Word by word,
-// the text measured grows with the square of a line's words.
-constexpr size_t kEstimateFrom = 8;
-
-// The same lines as greedyLines, as long as a line never gets narrower by a word more.
-void estimatedLines(const std::vector<std::string_view>& ws, double w, const measure& width,
-                    std::vector<std::string>& out) {
-  std::vector<double> each;
-  each.reserve(ws.size());
-  for (std::string_view word : ws) each.push_back(width(std::string(word)));
-  const double blank = width(" ");
-  const size_t n = ws.size();
-  for (size_t i = 0; i < n;) {
-    size_t j = i;
-    for (double sum = each[i]; j + 1 < n && sum + blank + each[j + 1] <= w; ++j) {
-      sum += blank + each[j + 1];
-    }
-    if (j > i && width(joined(ws, i, j)) > w) {
-      do {
-        --j;
-      } while (j > i && width(joined(ws, i, j)) > w);
-    } else {
-      while (j + 1 < n && width(joined(ws, i, j + 1)) <= w) ++j;
-    }
-    out.push_back(joined(ws, i, j));
-    i = j + 1;
-  }
-}
-
 }  // namespace
 
 std::vector<std::string> wrapText(std::string_view s, double w, const measure& width) {
@@ -96,12 +35,22 @@ std::vector<std::string> wrapText(std::string_view s, double w, const measure& w
   std::string_view rest = s;
   for (;;) {
     const auto nl = rest.find('\n');
-    const std::vector<std::string_view> ws = words(rest.substr(0, nl));
-    if (ws.size() >= kEstimateFrom) {
-      estimatedLines(ws, w, width, out);
-    } else {
-      greedyLines(ws, w, width, out);
+    std::string current;
+    for (std::string_view word : words(rest.substr(0, nl))) {
+      if (!current.empty()) {
+        std::string longer = current + " ";
+        longer += word;
+        if (width(longer) > w) {
+          out.push_back(std::move(current));
+          current.assign(word);
+        } else {
+          current = std::move(longer);
+        }
+      } else {
+        current.assign(word);
+      }
     }
+    out.push_back(std::move(current));
     if (nl == std::string_view::npos) return out;
     rest.remove_prefix(nl + 1);
   }

@@ -13,9 +13,7 @@ using measure = std::function<double(const std::string&)>;
 
 // The lines of `s`: one paragraph per line feed, each broken greedily at runs of white space
 // so that a line is no wider than `w` unless it holds a single word. Every paragraph yields at
-// least one line (an empty one when it is blank). A paragraph of many words is measured word
-// by word first, to find where its lines end with few measures of whole lines; that gives the
-// greedy lines as long as adding a word never makes a line narrower.
+// least one line (an empty one when it is blank).
 std::vector<std::string> wrapText(std::string_view s, double w, const measure& width);
 
 // `s` itself when it has 4 code points or fewer or fits `w`; else the longest middle cut,

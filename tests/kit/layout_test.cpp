@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,69 +30,6 @@ TEST(WrapText, MeasuresOneCandidateLinePerJoinedWord) {
   EXPECT_EQ(wrapText("aa bb cc dd\nee", 5, m.fn()),
             (std::vector<std::string>{"aa bb", "cc dd", "ee"}));
   EXPECT_EQ(m.calls, 3);  // "aa bb", "aa bb cc", "cc dd"
-}
-
-// Each line as long as it can be, measuring every candidate in turn: what wrapText gives.
-std::vector<std::string> greedy(const std::vector<std::string>& words, double w,
-                                const trellic::measure& width) {
-  std::vector<std::string> lines;
-  std::string current;
-  for (const std::string& word : words) {
-    if (!current.empty() && width(current + " " + word) <= w) {
-      current += " " + word;
-    } else {
-      if (!current.empty()) lines.push_back(current);
-      current = word;
-    }
-  }
-  lines.push_back(current);
-  return lines;
-}
-
-// A paragraph of many words is measured word by word first; its lines are those of measuring
-// every candidate, also under a measure that is no plain sum of its parts (pairs of letters
-// that kern, a blank wider next to a capital), and the text measured adds up to a few times
-// the paragraph instead of growing with the square of a line's words.
-TEST(WrapText, ALongParagraphGivesTheGreedyLinesMeasuringLittle) {
-  const trellic::measure additive = [](const std::string& s) {
-    return static_cast<double>(s.size());
-  };
-  const trellic::measure kerned = [](const std::string& s) {
-    double w = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      w += s[i] == ' ' ? 0.6 : (s[i] >= 'A' && s[i] <= 'Z') ? 1.4 : 1.0;
-      if (i > 0 && s[i - 1] == 'v' && s[i] == 'a') w -= 0.3;
-      if (i > 0 && s[i - 1] == ' ' && s[i] >= 'A' && s[i] <= 'Z') w += 0.25;
-    }
-    return w;
-  };
-  std::uint32_t x = 7;
-  auto next = [&x] {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-  };
-  for (int round = 0; round < 40; ++round) {
-    std::vector<std::string> words(8 + next() % 60);
-    std::string text;
-    for (auto& word : words) {
-      const std::size_t len = 1 + next() % 11;
-      for (std::size_t i = 0; i < len; ++i) word += "vaVAxyz"[next() % 7];
-      text += (text.empty() ? "" : next() % 4 == 0 ? "  " : " ") + word;
-    }
-    for (double w : {3.0, 9.5, 20.0, 33.3, 61.0, 400.0}) {
-      for (const auto* m : {&additive, &kerned}) {
-        std::size_t measured = 0;
-        const trellic::measure counted = [&](const std::string& s) {
-          measured += s.size();
-          return (*m)(s);
-        };
-        EXPECT_EQ(wrapText(text, w, counted), greedy(words, w, *m)) << text << " at " << w;
-        EXPECT_LE(measured, 4 * text.size() + 60) << text << " at " << w;
-      }
-    }
-  }
 }
 
 TEST(FitText, MeasuresTheTextOnceThenAboutLog2Candidates) {

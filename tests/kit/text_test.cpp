@@ -139,51 +139,6 @@ TEST(Wrap, AWordWiderThanTheLineStandsAlone) {
             (std::vector<std::string>{"aaaa bb", "supercalifragilistic", "cc"}));
 }
 
-// With the embedded fonts, a paragraph measured word by word first breaks where measuring every
-// candidate line in turn breaks it, at any width.
-TEST(Wrap, ALongParagraphBreaksAsWordByWordAtEveryWidth) {
-  canvas c;
-  auto& app = c.app;
-  const std::string notes[] = {
-      "You need your own copy of Grelt: the launcher looks for the folder that holds GRELT.EXE, "
-      "or you choose it yourself. The build takes a minute or two. The setup needs git, "
-      "python3, cmake and a C compiler from your package manager.",
-      "AV Wa To Ty LT ff fi fl \u00e9t\u00e9 na\u00efve caf\u00e9 \u2014 \u201cquoted\u201d "
-      "words, VAWATAY. Yo-yo; Tt vv ww AVAVAV office affine",
-  };
-  for (const std::string& note : notes) {
-    for (int font : {0, 1, 2}) {
-      for (double size : {13.0, 15.0, 24.0}) {
-        auto widthOf = [&](const std::string& s) { return app.width(s, size, font); };
-        std::vector<std::string> words;
-        std::string word;
-        for (char ch : note + " ") {
-          if (ch != ' ') {
-            word += ch;
-          } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-          }
-        }
-        for (double w = 40; w <= 900; w += 17) {
-          std::vector<std::string> want;
-          std::string current;
-          for (const std::string& each : words) {
-            if (!current.empty() && widthOf(current + " " + each) <= w) {
-              current += " " + each;
-            } else {
-              if (!current.empty()) want.push_back(current);
-              current = each;
-            }
-          }
-          want.push_back(current);
-          EXPECT_EQ(app.wrap(note, size, font, w), want) << "font " << font << " at " << w;
-        }
-      }
-    }
-  }
-}
-
 TEST(Fit, ShortensInTheMiddleByCodePoints) {
   canvas c;
   auto& app = c.app;
