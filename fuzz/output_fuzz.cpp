@@ -1,8 +1,8 @@
 // Any bytes as build output, given to `out` whole and in pieces cut anywhere but inside a
 // character: the same lines and progress either way; the log holds the text with every CR as a
-// line feed; every entry is valid UTF-8 without tabs, CRs or line feeds, built as a plain
-// reading of the text says; and the progress fields come from the last finished entry that the
-// progress pattern, run by a regular-expression engine, matches after trimming.
+// line feed and no other control; every entry is valid UTF-8 without tabs, CRs or line feeds, built
+// as a plain reading of the text says; and the progress fields come from the last finished entry
+// that the progress pattern, run by a regular-expression engine, matches after trimming.
 #include <re2/re2.h>
 #include <stdio.h>
 
@@ -25,25 +25,42 @@ bool continuation(unsigned char b) {
 }
 
 // The entries as the rules read: tab as four blanks, CR empties the line, LF ends it, an
-// invalid byte is U+FFFD.
+// invalid byte is U+FFFD, other controls and DEL are dropped; a line holds at most 4096 bytes,
+// a longer one ends with "…" and the rest of it up to CR or LF goes.
+bool strayControl(unsigned char b) {
+  return (b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7f;
+}
+
+void keep(std::string& line, std::string_view piece, bool& cut) {
+  constexpr std::size_t lineBytes = 4096;
+  constexpr std::string_view mark = "\u2026";
+  if (line.size() + piece.size() + mark.size() <= lineBytes) {
+    line.append(piece);
+  } else {
+    line.append(mark);
+    cut = true;
+  }
+}
+
 trellic::outputLines plainReading(std::string_view s) {
   trellic::outputLines lines{""};
+  bool cut = false;
   for (std::size_t i = 0; i < s.size();) {
     std::size_t n = fuzzcheck::sequenceAt(s, i);
+    const char c = s[i];
     if (n == 0) {
-      lines.back() += "\xEF\xBF\xBD";
+      if (!cut) keep(lines.back(), "\xEF\xBF\xBD", cut);
       ++i;
       continue;
     }
-    const char c = s[i];
-    if (c == '\t') {
-      lines.back() += "    ";
-    } else if (c == '\r') {
+    if (c == '\r') {
       lines.back().clear();
+      cut = false;
     } else if (c == '\n') {
       lines.emplace_back();
-    } else {
-      lines.back().append(s.substr(i, n));
+      cut = false;
+    } else if (!cut && !strayControl(static_cast<unsigned char>(c))) {
+      keep(lines.back(), c == '\t' ? std::string_view("    ") : s.substr(i, n), cut);
     }
     i += n;
   }
@@ -84,10 +101,17 @@ fields of(trellic::App& a) {
   return {a.step, a.steps, a.stepText};
 }
 
-// The text with every CR as a line feed, as the log should hold it.
+// The text with every CR as a line feed and without the other controls, as the log should
+// hold it.
 std::string logged(std::string_view s) {
-  std::string t(s);
-  for (char& c : t) c = c == '\r' ? '\n' : c;
+  std::string t;
+  for (char c : s) {
+    if (c == '\r') {
+      t += '\n';
+    } else if (!strayControl(static_cast<unsigned char>(c))) {
+      t += c;
+    }
+  }
   return t;
 }
 
