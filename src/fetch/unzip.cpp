@@ -343,6 +343,10 @@ Error tooLong(const std::string& p, std::uint64_t allowed) {
   return Error(p + ": more data than the archive declares (" + sizeText(allowed) + ")");
 }
 
+Error tooShort(const std::string& p, std::uint64_t declared) {
+  return Error(p + ": less data than the archive declares (" + sizeText(declared) + ")");
+}
+
 // Writes files of one archive through its own handle on it (libzip's handles are for one thread
 // at a time), with buffers that it keeps from one file to the next.
 class fileWriter {
@@ -389,6 +393,8 @@ class fileWriter {
         return tooLong(j.target, sb.size);
       data = std::string_view(unpacked_.data(), r.size);
     }
+    // A checksum that matches data cut short would leave a short file unnoticed.
+    if (data.size() < sb.size) return tooShort(j.target, sb.size);
     if (crcOf(data) != sb.crc) return zipErrorOf("read entry " + j.target, ZIP_ER_CRC);
     return data;
   }
@@ -514,6 +520,7 @@ Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode,
     written += got;
     if (Status st = out->write(std::string_view(buf.get(), static_cast<size_t>(n))); !st) return st;
   }
+  if (written < allowed) return tooShort(p, allowed);
   // Set on the open file, so a file that existed before gets the entry's bits too.
   if (Status st = out->setMode(mode); !st) return st;
   return out->close();
