@@ -417,7 +417,11 @@ class fileWriters {
     failed_ = false;
     errors_.clear();
     std::jthread helper;
-    if (worthTwo(batch)) helper = std::jthread([this, &batch] { run(*second_, batch); });
+    if (worthTwo(batch)) {
+      helper = std::jthread([this, &batch] {
+        if (fileWriter* w = second()) run(*w, batch);
+      });
+    }
     run(first_, batch);
     if (helper.joinable()) helper.join();
     if (errors_.empty()) return {};
@@ -438,8 +442,13 @@ class fileWriters {
  private:
   // Two threads pay for the second handle on the archive only for a batch of some size; a
   // second handle that can't be had leaves the work to one.
-  bool worthTwo(const std::vector<fileJob>& batch) {
-    if (batch.size() < 16) return false;
+  bool worthTwo(const std::vector<fileJob>& batch) const {
+    return batch.size() >= 16 && (!triedSecond_ || second_.has_value());
+  }
+
+  // The second handle, opened on the helper's thread the first time: reading the archive's
+  // directory again takes a while for many entries, and the calling thread writes meanwhile.
+  fileWriter* second() {
     if (!triedSecond_) {
       triedSecond_ = true;
       if (auto z = openArchive(zipPath_)) {
@@ -447,7 +456,7 @@ class fileWriters {
         second_.emplace(secondArchive_.get());
       }
     }
-    return second_.has_value();
+    return second_ ? &*second_ : nullptr;
   }
 
   void run(fileWriter& w, const std::vector<fileJob>& batch) {
