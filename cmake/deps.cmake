@@ -32,6 +32,11 @@ if(MINGW)
 else()
   list(APPEND _trellic_pkgs libutf8proc)
 endif()
+# Small entries are inflated whole with libdeflate where the system has it; the Windows
+# program's libraries have none, and there zlib does it (src/fetch/inflate_windows.cpp).
+if(NOT WIN32)
+  list(APPEND _trellic_pkgs libdeflate)
+endif()
 pkg_check_modules(TRELLIC_PKGS REQUIRED IMPORTED_TARGET ${_trellic_pkgs})
 # The network stack and the zip reader are loaded on first use where they are shared libraries
 # (src/fetch/libs.h), so that the window's start-up does not wait for them: the program needs

@@ -343,6 +343,10 @@ Error tooLong(const std::string& p, std::uint64_t allowed) {
   return Error(p + ": more data than the archive declares (" + sizeText(allowed) + ")");
 }
 
+Error tooShort(const std::string& p, std::uint64_t declared) {
+  return Error(p + ": less data than the archive declares (" + sizeText(declared) + ")");
+}
+
 // Writes files of one archive through its own handle on it (libzip's handles are for one thread
 // at a time), with buffers that it keeps from one file to the next.
 class fileWriter {
@@ -389,6 +393,8 @@ class fileWriter {
         return tooLong(j.target, sb.size);
       data = std::string_view(unpacked_.data(), r.size);
     }
+    // A checksum that matches data cut short would leave a short file unnoticed.
+    if (data.size() < sb.size) return tooShort(j.target, sb.size);
     if (crcOf(data) != sb.crc) return zipErrorOf("read entry " + j.target, ZIP_ER_CRC);
     return data;
   }
@@ -411,7 +417,11 @@ class fileWriters {
     failed_ = false;
     errors_.clear();
     std::jthread helper;
-    if (worthTwo(batch)) helper = std::jthread([this, &batch] { run(*second_, batch); });
+    if (worthTwo(batch)) {
+      helper = std::jthread([this, &batch] {
+        if (fileWriter* w = second()) run(*w, batch);
+      });
+    }
     run(first_, batch);
     if (helper.joinable()) helper.join();
     if (errors_.empty()) return {};
@@ -432,8 +442,13 @@ class fileWriters {
  private:
   // Two threads pay for the second handle on the archive only for a batch of some size; a
   // second handle that can't be had leaves the work to one.
-  bool worthTwo(const std::vector<fileJob>& batch) {
-    if (batch.size() < 16) return false;
+  bool worthTwo(const std::vector<fileJob>& batch) const {
+    return batch.size() >= 16 && (!triedSecond_ || second_.has_value());
+  }
+
+  // The second handle, opened on the helper's thread the first time: reading the archive's
+  // directory again takes a while for many entries, and the calling thread writes meanwhile.
+  fileWriter* second() {
     if (!triedSecond_) {
       triedSecond_ = true;
       if (auto z = openArchive(zipPath_)) {
@@ -441,7 +456,7 @@ class fileWriters {
         second_.emplace(secondArchive_.get());
       }
     }
-    return second_.has_value();
+    return second_ ? &*second_ : nullptr;
   }
 
   void run(fileWriter& w, const std::vector<fileJob>& batch) {
@@ -514,6 +529,7 @@ Status extract(zip* z, std::uint64_t index, const std::string& p, unsigned mode,
     written += got;
     if (Status st = out->write(std::string_view(buf.get(), static_cast<size_t>(n))); !st) return st;
   }
+  if (written < allowed) return tooShort(p, allowed);
   // Set on the open file, so a file that existed before gets the entry's bits too.
   if (Status st = out->setMode(mode); !st) return st;
   return out->close();

@@ -341,6 +341,45 @@ TEST_F(Unzip, AnEntryStopsAtItsDeclaredSize) {
   EXPECT_LE(sizeOf(dest / "small.txt"), 10u);
 }
 
+// Data that unpacks to a byte more or a byte less than the entry declares is refused, whether
+// the entry is inflated whole, read stored, or streamed; a checksum that matches the short data
+// lets nothing through.
+TEST_F(Unzip, AnEntryMustHoldExactlyItsDeclaredSize) {
+  const std::size_t small = 1000, big = (1u << 20) + 1000;  // big is streamed
+  struct row {
+    const char* what;
+    std::size_t size;
+    bool stored;
+    std::int64_t off;  // the declared size less the real one
+    const char* error;
+  } rows[] = {
+      {"deflated whole, short", small, false, 1, "less data"},
+      {"deflated whole, long", small, false, -1, "more data"},
+      {"stored whole, short", small, true, 1, "less data"},
+      {"stored whole, long", small, true, -1, "more data"},
+      {"deflated streamed, short", big, false, 1, "less data"},
+      {"deflated streamed, long", big, false, -1, "more data"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    const std::string body = contentOf(7, r.size);
+    makeZip(archive, {r.stored ? zipItem::storedFile("top/data.bin", body)
+                               : zipItem::file("top/data.bin", body)});
+    const auto declared = static_cast<std::uint32_t>(static_cast<std::int64_t>(r.size) + r.off);
+    writeFile(archive, testing_support::declaredSizeZip(readFile(archive), declared));
+
+    auto st = trellic::unzip(archive.string(), dest.string());
+    ASSERT_FALSE(st);
+    EXPECT_EQ(
+        st.error().text().rfind(
+            (dest / "data.bin").string() + ": " + r.error + " than the archive declares (", 0),
+        0u)
+        << st.error().text();
+  }
+}
+
 // The sizes the files declare are checked against the room left before anything is written.
 TEST_F(Unzip, RefusesAnArchiveLargerThanTheRoomLeft) {
   makeZip(archive, {zipItem::file("top/a.bin", std::string(2000000, 'a')),

@@ -1,11 +1,13 @@
-#include "fetch/inflate.h"
-
 #include <zlib.h>
 
 #include <limits>
 
+#include "fetch/inflate.h"
+
 namespace trellic {
 
+// The Windows program's libraries have no libdeflate: zlib's stream inflates the whole buffer in
+// one call instead.
 struct wholeInflater::state {
   z_stream z{};
   bool ready = false;
