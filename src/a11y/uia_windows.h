@@ -1,0 +1,65 @@
+#pragma once
+// The window's UI Automation provider: one COM object per element of the tree last handed
+// over, found again by its key on every call, so that an element a reader holds answers for
+// what the newest frame shows, or says it is gone. Readers call from threads of their own;
+// what they press or focus is handed to `act`, which runs it on the UI thread.
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "a11y/link.h"
+#include "a11y/uia_com_windows.h"
+
+namespace trellic {
+
+// The functions of uiautomationcore.dll the provider calls, looked up when first needed: a
+// system without the library has no reader to serve, and each is then null.
+struct uiaCore {
+  LRESULT(WINAPI* returnProvider)(HWND, WPARAM, LPARAM, uia::IRawElementProviderSimple*) = nullptr;
+  HRESULT(WINAPI* hostProvider)(HWND, uia::IRawElementProviderSimple**) = nullptr;
+  HRESULT(WINAPI* raiseEvent)(uia::IRawElementProviderSimple*, int) = nullptr;
+  HRESULT(WINAPI* raiseStructure)(uia::IRawElementProviderSimple*, int, int*, int) = nullptr;
+  BOOL(WINAPI* clientsAreListening)() = nullptr;
+};
+const uiaCore& uiaFunctions();
+
+// What every element of one window shares.
+class uiaSource {
+ public:
+  // `press` true presses the target with that key, false focuses it.
+  using actFn = std::function<void(const std::string& key, bool press)>;
+
+  uiaSource(HWND window, actFn act) : window_(window), act_(std::move(act)) {}
+
+  void show(std::shared_ptr<const node> tree, screenPlace at, double k);
+  std::shared_ptr<const node> tree() const;
+  // A node's bounds in screen coordinates.
+  uia::uiaRect onScreen(const irect& r) const;
+  // Layout units of the point given in screen coordinates.
+  bool contains(const irect& r, double x, double y) const;
+  // A number for the key, the same for as long as the window lives.
+  int idOf(const std::string& key);
+  void act(const std::string& key, bool press) const {
+    if (act_) act_(key, press);
+  }
+  HWND window() const { return window_; }
+
+ private:
+  HWND window_;
+  actFn act_;
+  mutable std::mutex mu_;
+  std::shared_ptr<const node> tree_;
+  screenPlace at_;
+  double k_ = 1;
+  std::map<std::string, int> ids_;
+};
+
+// A new reference to the provider of the element with `key`; the empty key is the tree's
+// root, the window's fragment root.
+uia::IRawElementProviderSimple* uiaProvider(std::shared_ptr<uiaSource> source, std::string key);
+
+}  // namespace trellic
