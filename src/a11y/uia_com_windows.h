@@ -27,7 +27,6 @@ inline constexpr GUID iidRangeValue = {
 
 // ProviderOptions
 inline constexpr int serverSideProvider = 0x2;
-inline constexpr int useComThreading = 0x20;
 
 enum navigateDirection : int { parentOf = 0, nextSibling, previousSibling, firstChild, lastChild };
 enum toggleState : int { toggleOff = 0, toggleOn = 1 };
@@ -58,6 +57,7 @@ inline constexpr int patternToggle = 10015;
 // Event identifiers
 inline constexpr int eventStructureChanged = 20002;
 inline constexpr int eventFocusChanged = 20005;
+inline constexpr int eventLiveRegionChanged = 20024;
 
 // Control type identifiers
 inline constexpr int typeButton = 50000;

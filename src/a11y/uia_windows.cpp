@@ -53,6 +53,17 @@ bool uiaSource::contains(const irect& r, double x, double y) const {
   return !r.empty() && x >= s.left && y >= s.top && x < s.left + s.width && y < s.top + s.height;
 }
 
+void uiaSource::act(const std::string& key, bool press) const {
+  // Held while the action is handed over, so that closing waits for a reader's press in flight.
+  std::lock_guard lock(actMu_);
+  if (act_) act_(key, press);
+}
+
+void uiaSource::close() {
+  std::lock_guard lock(actMu_);
+  act_ = nullptr;
+}
+
 int uiaSource::idOf(const std::string& key) {
   std::lock_guard lock(mu_);
   auto [it, added] = ids_.try_emplace(key, static_cast<int>(ids_.size()) + 1);
@@ -168,7 +179,7 @@ class element final : public IRawElementProviderSimple,
   // --- IRawElementProviderSimple ---
   HRESULT STDMETHODCALLTYPE get_ProviderOptions(int* options) override {
     if (!options) return E_POINTER;
-    *options = serverSideProvider | useComThreading;
+    *options = serverSideProvider;
     return S_OK;
   }
 
@@ -427,6 +438,37 @@ class element final : public IRawElementProviderSimple,
 #pragma GCC diagnostic pop
 
 }  // namespace
+
+namespace {
+constexpr wchar_t kAnswerProp[] = L"trellic.uia";
+}  // namespace
+
+uiaAnswer::uiaAnswer(HWND window, IRawElementProviderSimple* root, std::function<void()> asked)
+    : window_(window), root_(root), asked_(std::move(asked)) {
+  root_->AddRef();
+  SetPropW(window_, kAnswerProp, this);
+  old_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&answer)));
+}
+
+uiaAnswer::~uiaAnswer() {
+  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old_));
+  RemovePropW(window_, kAnswerProp);
+  if (const auto& core = uiaFunctions(); core.returnProvider)
+    core.returnProvider(window_, 0, 0, nullptr);
+  root_->Release();
+}
+
+LRESULT CALLBACK uiaAnswer::answer(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = static_cast<uiaAnswer*>(GetPropW(window, kAnswerProp));
+  if (!self) return DefWindowProcW(window, msg, wp, lp);
+  const uiaCore& core = uiaFunctions();
+  if (msg == WM_GETOBJECT && static_cast<LONG>(lp) == rootObjectId && core.returnProvider) {
+    if (self->asked_) self->asked_();
+    return core.returnProvider(window, wp, lp, self->root_);
+  }
+  return CallWindowProcW(self->old_, window, msg, wp, lp);
+}
 
 IRawElementProviderSimple* uiaProvider(std::shared_ptr<uiaSource> source, std::string key) {
   return new element(std::move(source), std::move(key));

@@ -43,19 +43,40 @@ class uiaSource {
   bool contains(const irect& r, double x, double y) const;
   // A number for the key, the same for as long as the window lives.
   int idOf(const std::string& key);
-  void act(const std::string& key, bool press) const {
-    if (act_) act_(key, press);
-  }
+  void act(const std::string& key, bool press) const;
+  // From now on what readers press goes nowhere: the window's link is gone.
+  void close();
   HWND window() const { return window_; }
 
  private:
   HWND window_;
+  mutable std::mutex actMu_;
   actFn act_;
   mutable std::mutex mu_;
   std::shared_ptr<const node> tree_;
   screenPlace at_;
   double k_ = 1;
   std::map<std::string, int> ids_;
+};
+
+// While it lives, the window answers UI Automation's WM_GETOBJECT with `root`, calling `asked`
+// first (on the window's thread). The window is subclassed for that one message: SDL's message
+// hook sees only posted messages, and WM_GETOBJECT is sent. Gone, it lets the core release the
+// window's providers.
+class uiaAnswer {
+ public:
+  uiaAnswer(HWND window, uia::IRawElementProviderSimple* root, std::function<void()> asked);
+  ~uiaAnswer();
+  uiaAnswer(const uiaAnswer&) = delete;
+  uiaAnswer& operator=(const uiaAnswer&) = delete;
+
+ private:
+  static LRESULT CALLBACK answer(HWND window, UINT msg, WPARAM wp, LPARAM lp);
+
+  HWND window_;
+  uia::IRawElementProviderSimple* root_;
+  std::function<void()> asked_;
+  WNDPROC old_ = nullptr;
 };
 
 // A new reference to the provider of the element with `key`; the empty key is the tree's

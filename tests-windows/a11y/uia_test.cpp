@@ -2,8 +2,10 @@
 // Automation core calls it, over a small tree of one frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -301,6 +303,110 @@ TEST_F(providerTest, RuntimeIdsStayWithTheirElement) {
   EXPECT_EQ(idOf("button:Install:0"), install);
   EXPECT_NE(idOf("button:Back:0"), install);
   EXPECT_TRUE(idOf("").empty());  // the window gives the root's
+}
+
+}  // namespace
+}  // namespace trellic
+
+namespace trellic {
+namespace {
+
+using namespace uia;
+
+// The system's UI Automation client, as a reader uses it, where the system has one.
+struct uiaClient {
+  using nodeHandle = void*;
+  HMODULE dll = LoadLibraryW(L"uiautomationcore.dll");
+  HRESULT(WINAPI* fromHandle)(HWND, nodeHandle*) = nullptr;
+  HRESULT(WINAPI* property)(nodeHandle, int, VARIANT*) = nullptr;
+  BOOL(WINAPI* release)(nodeHandle) = nullptr;
+
+  uiaClient() {
+    if (!dll) return;
+    fromHandle = reinterpret_cast<decltype(fromHandle)>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "UiaNodeFromHandle")));
+    property = reinterpret_cast<decltype(property)>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "UiaGetPropertyValue")));
+    release = reinterpret_cast<decltype(release)>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "UiaNodeRelease")));
+  }
+  bool usable() const { return fromHandle && property && release; }
+};
+
+// A window of this thread that only takes messages: the tests run without a display.
+struct plainWindow {
+  HWND h = nullptr;
+  plainWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"trellic-uia-test";
+    RegisterClassW(&wc);
+    h = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                        wc.hInstance, nullptr);
+  }
+  ~plainWindow() {
+    if (h) DestroyWindow(h);
+  }
+};
+
+// Runs `fn` on a thread of its own while this thread answers its window's messages, as a
+// reader asks from another process while the window's loop runs.
+template <class F>
+void whilePumping(F fn) {
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    fn();
+    CoUninitialize();
+    done = true;
+  });
+  while (!done) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  reader.join();
+}
+
+TEST(uiaWindowTest, TheWindowAnswersTheSystemsClientWithTheTreesRoot) {
+  const uiaClient client;
+  if (!client.usable()) GTEST_SKIP() << "this system's UI Automation has no client functions";
+  plainWindow window;
+  ASSERT_NE(window.h, nullptr);
+  auto source = std::make_shared<uiaSource>(window.h, nullptr);
+  node root;
+  root.kind = part::window;
+  root.key = "window";
+  root.name = "Trellic";
+  source->show(std::make_shared<const node>(root), {}, 1);
+  IRawElementProviderSimple* provider = uiaProvider(source, "");
+  int asked = 0;
+  {
+    uiaAnswer answer(window.h, provider, [&] { ++asked; });
+    std::wstring name;
+    int type = 0;
+    HRESULT got = E_FAIL;
+    whilePumping([&] {
+      void* n = nullptr;
+      got = client.fromHandle(window.h, &n);
+      if (FAILED(got) || !n) return;
+      VARIANT v;
+      VariantInit(&v);
+      if (SUCCEEDED(client.property(n, propName, &v)) && v.vt == VT_BSTR)
+        name.assign(v.bstrVal, SysStringLen(v.bstrVal));
+      VariantClear(&v);
+      if (SUCCEEDED(client.property(n, propControlType, &v)) && v.vt == VT_I4) type = v.lVal;
+      client.release(n);
+    });
+    ASSERT_EQ(got, S_OK);
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(name, L"Trellic");
+    EXPECT_EQ(type, typeWindow);
+  }
+  // Gone, the window answers as it did before.
+  EXPECT_EQ(SendMessageW(window.h, WM_GETOBJECT, 0, rootObjectId), 0);
+  provider->Release();
 }
 
 }  // namespace
