@@ -79,19 +79,15 @@ class uiaLink final : public readerLink {
   void tell(const node& before, const node& now) {
     const uiaCore& core = uiaFunctions();
     if (core.clientsAreListening && !core.clientsAreListening()) return;
-    const std::string focusNow = focusedKey(now);
-    if (!focusNow.empty() && focusNow != focusedKey(before))
-      raise(focusNow, uia::eventFocusChanged);
-    if (shape(before) != shape(now)) {
-      if (core.raiseStructure) {
-        int ids[2] = {uia::appendRuntimeId, source_->idOf(now.key)};
-        core.raiseStructure(root_, uia::childrenInvalidated, ids, 2);
-      }
+    const uiaNews news = newsBetween(before, now);
+    if (!news.focus.empty()) raise(news.focus, uia::eventFocusChanged);
+    if (!news.reshaped.empty() && core.raiseStructure) {
+      uia::IRawElementProviderSimple* p = uiaProvider(source_, news.reshaped);
+      int ids[2] = {uia::appendRuntimeId, source_->idOf(news.reshaped)};
+      core.raiseStructure(p, uia::childrenInvalidated, ids, 2);
+      p->Release();
     }
-    const node* said = findNode(now, [](const node& n) { return n.kind == part::status; });
-    const node* was = findNode(before, [](const node& n) { return n.kind == part::status; });
-    if (said && !said->name.empty() && (!was || was->name != said->name))
-      raise(said->key, uia::eventLiveRegionChanged);
+    if (!news.said.empty()) raise(news.said, uia::eventLiveRegionChanged);
   }
 
   void raise(const std::string& key, int event) {
@@ -100,18 +96,6 @@ class uiaLink final : public readerLink {
     uia::IRawElementProviderSimple* p = uiaProvider(source_, key);
     core.raiseEvent(p, event);
     p->Release();
-  }
-
-  static std::string focusedKey(const node& tree) {
-    const node* f = findNode(tree, [](const node& n) { return n.focused; });
-    return f ? f->key : std::string();
-  }
-
-  // The keys in tree order: what changes when elements come, go or move.
-  static std::string shape(const node& n) {
-    std::string s = n.key + '\n';
-    for (const node& c : n.children) s += shape(c);
-    return s;
   }
 
   // A reader asks for the window: the tree is made now and after every frame from now on.

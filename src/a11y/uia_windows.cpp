@@ -440,6 +440,39 @@ class element final : public IRawElementProviderSimple,
 }  // namespace
 
 namespace {
+
+std::string focusedKey(const node& tree) {
+  const node* f = findNode(tree, [](const node& n) { return n.focused; });
+  return f ? f->key : std::string();
+}
+
+// The keys in tree order: what changes when elements come, go or move.
+std::string shape(const node& n) {
+  std::string s = n.key + '\n';
+  for (const node& c : n.children) s += shape(c);
+  return s;
+}
+
+const node* statusOf(const node& tree) {
+  return findNode(tree, [](const node& n) { return n.kind == part::status; });
+}
+
+}  // namespace
+
+uiaNews newsBetween(const node& before, const node& now) {
+  uiaNews news;
+  if (std::string f = focusedKey(now); f != focusedKey(before)) news.focus = std::move(f);
+  if (shape(before) != shape(now)) {
+    const node* pane = findNode(now, [](const node& n) { return n.kind == part::screen; });
+    news.reshaped = pane ? pane->key : now.key;
+  }
+  const node* said = statusOf(now);
+  const node* was = statusOf(before);
+  if (said && !said->name.empty() && (!was || was->name != said->name)) news.said = said->key;
+  return news;
+}
+
+namespace {
 constexpr wchar_t kAnswerProp[] = L"trellic.uia";
 }  // namespace
 

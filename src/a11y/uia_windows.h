@@ -79,6 +79,15 @@ class uiaAnswer {
   WNDPROC old_ = nullptr;
 };
 
+// What readers are told when a frame's tree follows another: the key of the element that took
+// the focus, of the element whose children came, went or moved (the screen's panel, or the
+// window when it has none), and of the message line that says something new; empty for none.
+struct uiaNews {
+  std::string focus = {}, reshaped = {}, said = {};
+  bool operator==(const uiaNews&) const = default;
+};
+uiaNews newsBetween(const node& before, const node& now);
+
 // A new reference to the provider of the element with `key`; the empty key is the tree's
 // root, the window's fragment root.
 uia::IRawElementProviderSimple* uiaProvider(std::shared_ptr<uiaSource> source, std::string key);

@@ -411,3 +411,56 @@ TEST(uiaWindowTest, TheWindowAnswersTheSystemsClientWithTheTreesRoot) {
 
 }  // namespace
 }  // namespace trellic
+
+namespace trellic {
+namespace {
+
+TEST(uiaNewsTest, ReadersAreToldOfFocusStructureAndTheMessageLine) {
+  const node base = frameTree();
+  auto changed = [&](auto edit) {
+    node n = base;
+    edit(n);
+    return n;
+  };
+  node& (*panel)(node&) = [](node& n) -> node& { return n.children[1]; };
+  struct row {
+    const char* what;
+    node now;
+    uiaNews news;
+  };
+  const row rows[] = {
+      {"the same frame", base, {}},
+      {"focus moves",
+       changed([&](node& n) {
+         panel(n).children[0].focused = false;
+         panel(n).children[2].focused = true;
+       }),
+       {.focus = "check box:Linux:0"}},
+      {"a card is ticked: a state, no new element",
+       changed([&](node& n) { panel(n).children[2].checked = false; }),
+       {}},
+      {"a button goes",
+       changed([&](node& n) { panel(n).children.erase(panel(n).children.begin() + 1); }),
+       {.reshaped = "screen"}},
+      {"another screen with its own focus",
+       changed([&](node& n) {
+         panel(n).key = "screen:work";
+         panel(n).children.resize(1);
+         panel(n).children[0].key = "button:Cancel:0";
+       }),
+       {.focus = "button:Cancel:0", .reshaped = "screen:work"}},
+      {"the message line says something new",
+       changed([&](node& n) { panel(n).children[4].name = "Copied"; }),
+       {.said = "status"}},
+      {"the message line falls silent",
+       changed([&](node& n) { panel(n).children[4].name.clear(); }),
+       {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(newsBetween(base, r.now), r.news);
+  }
+}
+
+}  // namespace
+}  // namespace trellic
