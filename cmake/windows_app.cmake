@@ -7,7 +7,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/icons.cmake")
 set(TRELLIC_WINDOWS_DEFINITIONS
     _WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A000006
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-set(TRELLIC_WINDOWS_LIBRARIES advapi32 user32 shell32 ole32 version)
+set(TRELLIC_WINDOWS_LIBRARIES advapi32 user32 shell32 ole32 oleaut32 version)
 
 # The library `target` holds Windows-only code: its users get the definitions and libraries.
 function(trellic_windows_library target)

@@ -27,7 +27,9 @@ class readerLink {
 
 // The link for this system, or none when no reader can be reached (on Linux: no accessibility
 // bus). Never blocks: whatever it must ask the system, it asks on a thread of its own.
-std::unique_ptr<readerLink> linkReaders(App& app);
+// `window` is the system's handle of the window where the system asks the window itself for
+// its readers' view (Windows: its HWND), else null.
+std::unique_ptr<readerLink> linkReaders(App& app, void* window);
 
 // --- on the UI thread, as the links' actions run ---
 

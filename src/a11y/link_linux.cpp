@@ -915,7 +915,7 @@ class atspiLink final : public readerLink {
 
 }  // namespace
 
-std::unique_ptr<readerLink> linkReaders(App& app) {
+std::unique_ptr<readerLink> linkReaders(App& app, void*) {
   // Without a session bus there is no accessibility bus to ask for, and asking libdbus for one
   // would start a bus of its own.
   const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");

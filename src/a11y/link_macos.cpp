@@ -3,7 +3,7 @@
 namespace trellic {
 
 // No reader is reached on this system yet.
-std::unique_ptr<readerLink> linkReaders(App&) {
+std::unique_ptr<readerLink> linkReaders(App&, void*) {
   return nullptr;
 }
 

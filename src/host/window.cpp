@@ -34,6 +34,7 @@
 #include "host/icon.h"
 #include "host/input.h"
 #include "host/loop.h"
+#include "host/native.h"
 #include "host/pace.h"
 #include "host/scale.h"
 #include "host/taskbar.h"
@@ -473,7 +474,7 @@ Status runFitted(App& app, SDL_Window* window, windowFit& fit, const loopHooks& 
   wakerSet waker(app, sleeps ? &postWake : nullptr);
   tickPace pace(clock::now());
   // Started with the loop, so that readers act on a window whose loop runs.
-  const std::unique_ptr<readerLink> readers = linkReaders(app);
+  const std::unique_ptr<readerLink> readers = linkReaders(app, nativeWindow(window));
   bool shown = false;
   for (;;) {
     bool uncovered = false;
