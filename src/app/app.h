@@ -316,10 +316,9 @@ class App : public drawing,
   std::vector<std::string> setupCommand() const;
   // Verdict codes are 64-bit so that no exit code of the setup can pass for -1 or -2.
   std::int64_t runBuild(job& j, std::FILE* logf) EXCLUDES(mu);
-  // Takes over `logf` and closes it.
+  // The verdict, the reason, the logs and the queued end step, then the loop's wake-up; takes
+  // over `logf` and closes it.
   void finish(std::int64_t code, std::FILE* logf) EXCLUDES(mu);
-  // `finish` up to the wake-up: the verdict, the reason, the logs and the queued end step.
-  void settle(std::int64_t code, std::FILE* logf) EXCLUDES(mu);
   void cancel() EXCLUDES(mu);
   // Waits until no build task runs, `limit` at most; true when none does.
   bool awaitRunEnd(std::chrono::milliseconds limit) EXCLUDES(mu);

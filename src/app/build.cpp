@@ -177,11 +177,6 @@ void App::build() {
 }
 
 void App::finish(std::int64_t code, std::FILE* logf) {
-  settle(code, logf);
-  nudge();
-}
-
-void App::settle(std::int64_t code, std::FILE* logf) {
   logFile log(logf);
   mutexLock lock(mu);
   proc.reset();
@@ -204,6 +199,9 @@ void App::settle(std::int64_t code, std::FILE* logf) {
   } else {
     note("setup exit %d: %s", code, reason);
   }
+  // The wake-up is the build task's last touch of the record, made while `mu` is still held:
+  // whoever sees `running` false under the lock may then drop the record at once.
+  nudge();
 }
 
 bool App::awaitRunEnd(std::chrono::milliseconds limit) {

@@ -7,10 +7,10 @@
 namespace trellic {
 
 void App::ui(std::function<void()> fn) {
-  {
-    mutexLock lock(mu);
-    later.push_back(std::move(fn));
-  }
+  mutexLock lock(mu);
+  later.push_back(std::move(fn));
+  // Woken under the lock: once the UI thread has taken the action, a task that queued it as
+  // its last word no longer touches the record, which may then go.
   nudge();
 }
 

@@ -11,12 +11,11 @@ bool startReleaseCheck(App& app, const std::string& ver) {
   // Read on the UI thread; the task touches only the fields guarded by `mu`.
   goGuarded([&app, repo = app.m.Repo, ver] {
     releaseLink found = app.sys->latest(repo, ver);
-    {
-      mutexLock lock(app.mu);
-      app.newTag = std::move(found.tag);
-      app.newURL = std::move(found.url);
-      ++app.news;
-    }
+    mutexLock lock(app.mu);
+    app.newTag = std::move(found.tag);
+    app.newURL = std::move(found.url);
+    ++app.news;
+    // The task's last touch of the record, under the lock, as every task's wake-up.
     app.nudge();
   });
   return true;
