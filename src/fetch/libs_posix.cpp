@@ -5,6 +5,7 @@
 
 #include "fetch/lib_names.h"
 #include "fetch/libs.h"
+#include "fetch/local_time.h"
 
 namespace trellic {
 namespace {
@@ -27,6 +28,15 @@ Result<Api> load(const char* name, BindAll bindAll) {
   bindAll(api, bind);
   if (!missing.empty()) return Error(std::string(name) + ": no " + missing);
   return api;
+}
+
+// The library's own zip_open, called through `openZip`.
+decltype(&::zip_open) libraryOpen = nullptr;
+
+zip_t* openZip(const char* path, int flags, int* error) {
+  // Reading the directory converts every entry's time (local_time.h).
+  localTimeMemo memo;
+  return libraryOpen(path, flags, error);
 }
 
 }  // namespace
@@ -70,6 +80,8 @@ const Result<zipApi>& zipLibrary() {
     bind(a.error_init_with_code, "zip_error_init_with_code");
     bind(a.error_fini, "zip_error_fini");
     bind(a.error_strerror, "zip_error_strerror");
+    libraryOpen = a.open;
+    a.open = openZip;
   });
   return api;
 }
