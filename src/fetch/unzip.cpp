@@ -122,7 +122,9 @@ class confinement {
       if (ec) return Error("resolve " + dest_ + ": " + ec.message());
       realDest_ = pathText(real);
       if (!realDest_.ends_with(pathSeparator())) realDest_ += pathSeparator();
+      ready_.insert(dest_);
     }
+    if (madeUnderReady(dir)) return true;
     std::string existing = dir;
     while (!isDir(existing) && existing != dest_) existing = dirName(existing);
     if (!resolvesInside(existing)) return false;
@@ -141,6 +143,18 @@ class confinement {
   }
 
  private:
+  // A folder made new in one already checked is inside as well: an archive's folders mostly
+  // come one level at a time, each after its parent, and need no resolving of their path.
+  // One that is there already is checked as any other.
+  bool madeUnderReady(const std::string& dir) {
+    const std::string parent = dirName(dir);
+    if (parent == dir || !ready_.contains(parent) || isDir(dir) || !makeDirs(dir, 0755))
+      return false;
+    ready_.insert(dir);
+    made_.insert(dir);
+    return true;
+  }
+
   bool resolvesInside(const std::string& p) const {
     std::error_code ec;
     fs::path real = fs::canonical(fsPath(p), ec);
