@@ -3,8 +3,10 @@
 #include <string>
 #include <type_traits>
 
+#include "fetch/archive_source.h"
 #include "fetch/lib_names.h"
 #include "fetch/libs.h"
+#include "fetch/local_time.h"
 
 namespace trellic {
 namespace {
@@ -27,6 +29,18 @@ Result<Api> load(const char* name, BindAll bindAll) {
   bindAll(api, bind);
   if (!missing.empty()) return Error(std::string(name) + ": no " + missing);
   return api;
+}
+
+// The library's own zip_open, called through `openZip` when the file can't be opened as a source
+// of ours, and the functions that make that source.
+decltype(&::zip_open) libraryOpen = nullptr;
+zipSourceApi sourceApi;
+
+zip_t* openZip(const char* path, int flags, int* error) {
+  // Reading the directory converts every entry's time (local_time.h).
+  localTimeMemo memo;
+  if (auto z = openArchiveFile(sourceApi, path, flags, error)) return *z;
+  return libraryOpen(path, flags, error);
 }
 
 }  // namespace
@@ -70,6 +84,15 @@ const Result<zipApi>& zipLibrary() {
     bind(a.error_init_with_code, "zip_error_init_with_code");
     bind(a.error_fini, "zip_error_fini");
     bind(a.error_strerror, "zip_error_strerror");
+    bind(sourceApi.function_create, "zip_source_function_create");
+    bind(sourceApi.open_from_source, "zip_open_from_source");
+    bind(sourceApi.source_free, "zip_source_free");
+    bind(sourceApi.error_init, "zip_error_init");
+    bind(sourceApi.error_fini, "zip_error_fini");
+    bind(sourceApi.error_code_zip, "zip_error_code_zip");
+    sourceApi.stat_init = a.stat_init;
+    libraryOpen = a.open;
+    a.open = openZip;
   });
   return api;
 }

@@ -1,10 +1,11 @@
 // Unpacking a source archive into its folder, entry by entry, never holding an entry whole.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -122,7 +123,9 @@ class confinement {
       if (ec) return Error("resolve " + dest_ + ": " + ec.message());
       realDest_ = pathText(real);
       if (!realDest_.ends_with(pathSeparator())) realDest_ += pathSeparator();
+      ready_.insert(dest_);
     }
+    if (madeUnderReady(dir)) return true;
     std::string existing = dir;
     while (!isDir(existing) && existing != dest_) existing = dirName(existing);
     if (!resolvesInside(existing)) return false;
@@ -141,6 +144,18 @@ class confinement {
   }
 
  private:
+  // A folder made new in one already checked is inside as well: an archive's folders mostly
+  // come one level at a time, each after its parent, and need no resolving of their path.
+  // One that is there already is checked as any other.
+  bool madeUnderReady(const std::string& dir) {
+    const std::string parent = dirName(dir);
+    if (parent == dir || !ready_.contains(parent) || isDir(dir) || !makeDirs(dir, 0755))
+      return false;
+    ready_.insert(dir);
+    made_.insert(dir);
+    return true;
+  }
+
   bool resolvesInside(const std::string& p) const {
     std::error_code ec;
     fs::path real = fs::canonical(fsPath(p), ec);
@@ -315,7 +330,7 @@ struct fileJob {
   unsigned mode = 0644;
 };
 
-// Files planned before they are written; a bound on what the plan holds at a time.
+// Files planned and not yet written: a bound on what the plan holds at a time.
 constexpr std::size_t batchSize = 1024;
 
 // Entries that are stored or deflated, and no larger than this packed and unpacked, are read
@@ -404,80 +419,116 @@ class fileWriter {
   wholeInflater inflater_;
 };
 
-// The files of one unpack, written by the calling thread and, for batches worth it, one more
-// with a handle of its own on the archive. Tells `lim.onFile` of each, one call at a time.
+// The files of one unpack, written by a helper thread with a handle of its own on the archive
+// while the calling thread plans them, and by both once the plan is made. Tells `lim.onFile` of
+// each, one call at a time.
 class fileWriters {
  public:
-  fileWriters(const std::string& zipPath, zip_t* z, const unpackLimits& lim, std::int64_t files)
-      : zipPath_(zipPath), first_(z), lim_(lim), files_(files) {}
+  // A helper is worth its handle on the archive for `files` of some number only; one that can't
+  // be had leaves the work to the calling thread.
+  fileWriters(const std::string& zipPath, zip_t* z, const unpackLimits& lim, std::int64_t files,
+              bool helped)
+      : zipPath_(zipPath), first_(z), lim_(lim), files_(files) {
+    if (helped) helper_ = std::jthread([this] { help(); });
+  }
 
-  // Writes `batch`; the first error in the archive's order, if any.
-  Status write(const std::vector<fileJob>& batch) {
-    next_ = 0;
-    failed_ = false;
-    errors_.clear();
-    std::jthread helper;
-    if (worthTwo(batch)) {
-      helper = std::jthread([this, &batch] {
-        if (fileWriter* w = second()) run(*w, batch);
-      });
+  ~fileWriters() { stopTaking(); }
+
+  // Queues the next file in the archive's order. Past a bound on what the queue holds the
+  // calling thread writes some itself before it plans on.
+  void add(fileJob j) {
+    {
+      std::lock_guard lock(mu_);
+      queue_.push_back({next_++, std::move(j)});
     }
-    run(first_, batch);
-    if (helper.joinable()) helper.join();
-    if (errors_.empty()) return {};
+    more_.notify_one();
+    while (!failed_ && queued() > batchSize) writeOne(first_);
+  }
+
+  // Ends the plan, writes what is queued and gives the first error in the archive's order, or
+  // else `after`, which the plan stopped at.
+  Status finish(Status after = {}) {
+    {
+      std::lock_guard lock(mu_);
+      planned_ = true;
+    }
+    more_.notify_all();
+    while (!failed_ && writeOne(first_)) {
+    }
+    if (helper_.joinable()) helper_.join();
+    std::lock_guard lock(mu_);
+    if (errors_.empty()) return after;
     return std::min_element(errors_.begin(), errors_.end(),
                             [](const auto& a, const auto& b) { return a.first < b.first; })
         ->second;
   }
 
-  // Writes `batch`, then gives `after` unless a write failed first.
-  Status writeThen(const std::vector<fileJob>& batch, Status after) {
-    if (Status st = write(batch); !st) return st;
-    return after;
-  }
-
   // A file entry that is skipped (a link) counts as done.
   void skipped() { told(); }
 
+  // Whether a file failed: the plan goes no further then.
+  bool failed() const { return failed_; }
+
  private:
-  // Two threads pay for the second handle on the archive only for a batch of some size; a
-  // second handle that can't be had leaves the work to one.
-  bool worthTwo(const std::vector<fileJob>& batch) const {
-    return batch.size() >= 16 && (!triedSecond_ || second_.has_value());
-  }
+  using queuedJob = std::pair<std::size_t, fileJob>;  // with its place in the archive's order
 
-  // The second handle, opened on the helper's thread the first time: reading the archive's
-  // directory again takes a while for many entries, and the calling thread writes meanwhile.
-  fileWriter* second() {
-    if (!triedSecond_) {
-      triedSecond_ = true;
-      if (auto z = openArchive(zipPath_)) {
-        secondArchive_ = std::move(*z);
-        second_.emplace(secondArchive_.get());
-      }
+  void help() {
+    auto z = openArchive(zipPath_);
+    if (!z) return;
+    secondArchive_ = std::move(*z);
+    fileWriter w(secondArchive_.get());
+    for (;;) {
+      std::unique_lock lock(mu_);
+      more_.wait(lock, [this] { return !queue_.empty() || planned_ || failed_; });
+      if (failed_ || queue_.empty()) return;
+      queuedJob j = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      write(w, j);
     }
-    return second_ ? &*second_ : nullptr;
   }
 
-  void run(fileWriter& w, const std::vector<fileJob>& batch) {
-    // Once a file failed no more are taken; every one taken before is written, so that all
-    // files before the first failure in the archive's order are there.
-    while (!failed_) {
-      const std::size_t i = next_.fetch_add(1);
-      if (i >= batch.size()) return;
-      if (Status st = w.write(batch[i], lim_.stop); !st) {
-        failed_ = true;
+  std::size_t queued() {
+    std::lock_guard lock(mu_);
+    return queue_.size();
+  }
+
+  // Writes the next queued file; false when none is left.
+  bool writeOne(fileWriter& w) {
+    std::unique_lock lock(mu_);
+    if (queue_.empty()) return false;
+    queuedJob j = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    write(w, j);
+    return true;
+  }
+
+  // Once a file failed no more are taken; every one taken before is written, so that all
+  // files before the first failure in the archive's order are there.
+  void write(fileWriter& w, const queuedJob& j) {
+    if (Status st = w.write(j.second, lim_.stop); !st) {
+      {
         std::lock_guard lock(mu_);
-        errors_.emplace_back(i, std::move(st));
-        return;
+        errors_.emplace_back(j.first, std::move(st));
       }
-      told();
+      stopTaking();
+      return;
     }
+    told();
+  }
+
+  void stopTaking() {
+    {
+      std::lock_guard lock(mu_);
+      failed_ = true;
+    }
+    more_.notify_all();
   }
 
   void told() {
     if (!lim_.onFile) return;
-    std::lock_guard lock(mu_);
+    std::lock_guard lock(toldMu_);
     lim_.onFile(++done_, files_);
   }
 
@@ -485,14 +536,17 @@ class fileWriters {
   fileWriter first_;
   const unpackLimits& lim_;
   const std::int64_t files_;
-  bool triedSecond_ = false;
-  archive secondArchive_;
-  std::optional<fileWriter> second_;  // writes through `secondArchive_`
-  std::atomic<std::size_t> next_{0};
-  std::atomic<bool> failed_{false};
+  archive secondArchive_;  // the helper's
   std::mutex mu_;
+  std::condition_variable more_;
+  std::deque<queuedJob> queue_;
+  std::size_t next_ = 0;
+  bool planned_ = false;
+  std::atomic<bool> failed_{false};
   std::vector<std::pair<std::size_t, Status>> errors_;
+  std::mutex toldMu_;
   std::int64_t done_ = 0;
+  std::jthread helper_;  // last: joined before the fields it uses go
 };
 
 }  // namespace
@@ -549,38 +603,33 @@ Status unzip(const std::string& zipPath, const std::string& destPath, const unpa
   if (Status st = checkArchive(z->get(), count, zipPath, dest, prefix, lim); !st) return st;
   confinement jail(dest);
   const std::int64_t files = lim.onFile ? fileCount(z->get(), count, dest, prefix) : 0;
-  fileWriters writers(zipPath, z->get(), lim, files);
+  // Two threads pay for the second handle on the archive only for some files.
+  fileWriters writers(zipPath, z->get(), lim, files, count >= 16);
   if (lim.onFile) lim.onFile(0, files);
-  // The entries are planned in the archive's order, folders made on the way; their files are
-  // written a batch at a time. What the plan stops at is returned after the files before it.
-  std::vector<fileJob> batch;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    if (batch.size() == batchSize) {
-      if (Status st = writers.write(batch); !st) return st;
-      batch.clear();
-    }
-    if (lim.stop.stop_requested()) return writers.writeThen(batch, stopped());
+  // The entries are planned in the archive's order, folders made on the way, and their files
+  // written meanwhile. What the plan stops at is returned after the files before it.
+  for (zip_int64_t i = 0; i < count && !writers.failed(); ++i) {
+    if (lim.stop.stop_requested()) return writers.finish(stopped());
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zipLib().get_name(z->get(), index, ZIP_FL_ENC_RAW);
-    if (!raw)
-      return writers.writeThen(batch, zipError("read " + zipPath, zipLib().get_error(z->get())));
+    if (!raw) return writers.finish(zipError("read " + zipPath, zipLib().get_error(z->get())));
     const std::string_view name(raw);
     entryPlan p = planEntry(z->get(), index, name, dest, prefix);
     if (p.what == entryPlan::skip) continue;
-    if (p.what == entryPlan::outsideDest) return writers.writeThen(batch, outside(name));
+    if (p.what == entryPlan::outsideDest) return writers.finish(outside(name));
     if (p.what == entryPlan::link) {
       writers.skipped();
       continue;
     }
     const std::string folder = p.what == entryPlan::folder ? p.target : dirName(p.target);
     auto inside = jail.makeFolder(folder);
-    if (!inside) return writers.writeThen(batch, inside.error());
-    if (!*inside) return writers.writeThen(batch, outside(name));
+    if (!inside) return writers.finish(inside.error());
+    if (!*inside) return writers.finish(outside(name));
     if (p.what == entryPlan::folder) continue;
-    if (!jail.fileInside(p.target)) return writers.writeThen(batch, outside(name));
-    batch.push_back({index, std::move(p.target), 0644 | p.execBits});
+    if (!jail.fileInside(p.target)) return writers.finish(outside(name));
+    writers.add({index, std::move(p.target), 0644 | p.execBits});
   }
-  return writers.write(batch);
+  return writers.finish();
 }
 
 }  // namespace trellic

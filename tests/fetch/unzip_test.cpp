@@ -187,6 +187,32 @@ TEST_F(Unzip, ReportsArchivesThatCannotBeRead) {
   EXPECT_NE(st.error().text().find("missing.zip"), std::string::npos) << st.error().text();
 }
 
+TEST_F(Unzip, ReportsArchivesCutShortOrWithDirectoryRecordsPointingAway) {
+  // Entries large and small, so that the cuts fall in data read in blocks and read directly.
+  std::vector<zipItem> items;
+  for (int i = 0; i < 40; ++i) {
+    items.push_back(
+        zipItem::storedFile("top/f" + std::to_string(i), std::string(9000, 'a' + i % 26)));
+  }
+  items.push_back(zipItem::storedFile("top/big", std::string(600000, 'z')));
+  makeZip(archive, items);
+  const std::string whole = readFile(archive);
+  // The last entry's data, its directory record, the end record.
+  for (std::size_t keep : {whole.size() / 2, whole.size() - 3000, whole.size() - 10}) {
+    writeFile(archive, whole.substr(0, keep));
+    EXPECT_FALSE(trellic::unzip(archive.string(), dest.string())) << keep;
+  }
+  // The first entry's local header moved past the end of the file: its directory record's
+  // offset (at 42 in the record) points beyond what there is.
+  std::string moved = whole;
+  const std::size_t first = moved.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(first, std::string::npos);
+  for (int b = 0; b < 4; ++b) moved[first + 42 + b] = '\x7f';
+  writeFile(archive, moved);
+  fs::remove_all(dest);
+  EXPECT_FALSE(trellic::unzip(archive.string(), dest.string()));
+}
+
 TEST_F(Unzip, ReportsDamagedEntryData) {
   std::string body(100000, 'x');
   makeZip(archive, {zipItem::file("top/data.bin", body)});
