@@ -1,15 +1,21 @@
 #pragma once
-// The small decisions of the five screens and of the screenshot mode, kept apart from the
-// drawing so that each can be checked on its own. The screens themselves are methods of `App`
-// (drawStart, drawChoose, drawWork, drawDone, drawFail, shotScene, saveShot).
+// The five screens and the small decisions they make, kept apart from the drawing so that each
+// can be checked on its own. A screen draws with the drawing part alone: it takes a read-only
+// view of exactly what it shows and the actions its click targets run, and knows nothing of
+// the application record, whose methods (drawStart, ...) build the two and call it.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "base/color.h"
+#include "base/manifest.h"
+#include "fetch/figures.h"
+#include "kit/drawing.h"
+#include "runner/output.h"
 
 namespace trellic {
 
@@ -22,6 +28,21 @@ inline constexpr color white{255, 255, 255, 255};
 
 // Whether a "get" link may be offered to the user: only an address that begins with "https://".
 bool isGetLink(std::string_view get);
+
+// What the start screen shows: the game, the folder chosen for it, whether that folder holds
+// it and how it was found, and the folder the build goes to.
+struct startView {
+  const manifest& m;
+  const std::string& game;
+  bool found = false;
+  const std::string& foundText;  // "Found in your Steam library"
+  const std::string& repoDir;
+};
+// What its buttons do; `build` or `choose` is the main button's, as the game has choices.
+struct startActions {
+  std::function<void()> chooseGame, openGet, chooseRoot, build, choose;
+};
+void startScreen(drawing& d, drawList& dst, const startView& v, const startActions& on);
 
 // --- choose screen ---
 
