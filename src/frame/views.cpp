@@ -1,6 +1,8 @@
 // The screens' glue: each builds its screen's view from the record and the actions its click
 // targets run on it, and calls the screen. Draw holds `mu` around them.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "screens/screens.h"
@@ -18,6 +20,31 @@ void App::drawStart(drawList& dst) {
        .chooseRoot = [this] { chooseRoot(); },
        .build = [this] { build(); },
        .choose = [this] { scr = scrChoose; }});
+}
+
+void App::toggle(const std::string& id) {
+  std::vector<std::string>& list = st.Picked ? *st.Picked : st.Picked.emplace();
+  if (auto it = std::find(list.begin(), list.end(), id); it != list.end()) {
+    list.erase(it);
+  } else {
+    list.push_back(id);
+  }
+}
+
+void App::drawChoose(drawList& dst) {
+  chooseScreen(*this, dst, {.m = m, .picked = st.Picked},
+               {.toggle = [this](const std::string& id) { toggle(id); },
+                .back = [this] { scr = scrStart; },
+                .selectAll =
+                    [this](bool every) {
+                      // Stray IDs from another manifest go too; an emptied list is stored as
+                      // never set.
+                      st.Picked.reset();
+                      if (!every) return;
+                      auto& list = st.Picked.emplace();
+                      for (const choice& c : m.Choices) list.push_back(c.ID);
+                    },
+                .build = [this] { build(); }});
 }
 
 }  // namespace trellic

@@ -56,6 +56,21 @@ std::string selectLabel(size_t ticked, size_t total);
 // "Build 2" with something ticked, "Build" with nothing.
 std::string buildLabel(size_t ticked);
 
+// What the choose screen shows: the game's choices and those ticked (none when never set).
+struct chooseView {
+  const manifest& m;
+  const std::optional<std::vector<std::string>>& picked;
+};
+// What its cards and buttons do: a card ticks or unticks its choice by ID; Select all or none
+// asks for every choice ticked (`every`) or none.
+struct chooseActions {
+  std::function<void(const std::string& id)> toggle;
+  std::function<void()> back;
+  std::function<void(bool every)> selectAll;
+  std::function<void()> build;
+};
+void chooseScreen(drawing& d, drawList& dst, const chooseView& v, const chooseActions& on);
+
 // --- work screen ---
 
 // "Step 4 of 11:  text" once the step count is known, the text alone before.

@@ -3,6 +3,7 @@
 // offers follows from its view alone.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,34 @@ TEST_F(ScreenAlone, StartOffersWhatTheGameFolderAndTheChoicesCallFor) {
          .build = note("build"),
          .choose = note("choose")});
     EXPECT_EQ(recorded(), r.want);
+  }
+}
+
+TEST_F(ScreenAlone, ChooseTicksEachCardWholeAndCountsTheTickedOnTheBuildButton) {
+  const manifest m = sampleManifest(4);
+  const std::optional<std::vector<std::string>> picked =
+      std::vector<std::string>{"c3", "gone", "c1"};
+  chooseScreen(d, dst, {.m = m, .picked = picked},
+               {.toggle = [this](const std::string& id) { ran = "toggle " + id; },
+                .back = note("back"),
+                .selectAll = [this](bool every) { ran = every ? "all" : "none"; },
+                .build = note("build")});
+
+  EXPECT_EQ(recorded(), (targets{{"Target 0", "toggle c0"},
+                                 {"Target 1", "toggle c1"},
+                                 {"Target 2", "toggle c2"},
+                                 {"Target 3", "toggle c3"},
+                                 {"Back", "back"},
+                                 {"Select all", "all"},
+                                 {"Build 2", "build"}}));
+  // A stray ID from another manifest ticks nothing and is not counted.
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const hit& card = d.nextHits[i];
+    EXPECT_EQ(card.r, choiceCard(i));
+    EXPECT_EQ(card.kind, role::checkBox);
+    EXPECT_EQ(card.about, "Note " + std::to_string(i));
+    EXPECT_EQ(card.checked, i == 1 || i == 3);
   }
 }
 
