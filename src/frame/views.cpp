@@ -1,6 +1,8 @@
 // The screens' glue: each builds its screen's view from the record and the actions its click
 // targets run on it, and calls the screen. Draw holds `mu` around them.
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,25 @@ void App::drawChoose(drawList& dst) {
                       for (const choice& c : m.Choices) list.push_back(c.ID);
                     },
                 .build = [this] { build(); }});
+}
+
+void App::drawWork(drawList& dst) {
+  using std::chrono::floor, std::chrono::seconds;
+  std::optional<seconds> quiet;
+  if (lastOutput) quiet = floor<seconds>(std::chrono::steady_clock::now() - *lastOutput);
+  workScreen(*this, dst,
+             {.step = step,
+              .steps = steps,
+              .stepText = stepText,
+              .fetching = fetching,
+              .frame = frame,
+              .elapsed = floor<seconds>(std::chrono::system_clock::now() - start),
+              .quiet = quiet,
+              .details = details,
+              .detailTop = detailTop,
+              .lines = lines,
+              .linesGone = linesGone},
+             {.toggleDetails = [this] { details = !details; }, .cancel = [this] { cancel(); }});
 }
 
 }  // namespace trellic

@@ -124,6 +124,26 @@ inline constexpr const char* scrolledBackText =
 // Rows the pane moves for one notch of the wheel and for Page Up or Page Down.
 inline constexpr int wheelRows = 3, pageRows = static_cast<int>(detailRows) - 1;
 
+// What the work screen shows: the step and the download under way, the tick (the bar's band
+// moves with it), how long the build has run and how long the setup has printed nothing (none
+// while it does not run), and the output pane when `details` is on.
+struct workView {
+  std::int64_t step = 0, steps = 0;
+  const std::string& stepText;
+  const fetchFigures& fetching;
+  std::int64_t frame = 0;
+  std::chrono::seconds elapsed{0};
+  std::optional<std::chrono::seconds> quiet;
+  bool details = false;
+  std::optional<std::uint64_t> detailTop;  // as `detailRowFrom` takes it
+  const outputLines& lines;
+  std::uint64_t linesGone = 0;
+};
+struct workActions {
+  std::function<void()> toggleDetails, cancel;
+};
+void workScreen(drawing& d, drawList& dst, const workView& v, const workActions& on);
+
 // --- done and fail screens ---
 
 // Where the done screen's Play buttons go. Up to four stack in one column below each other;
