@@ -68,4 +68,11 @@ void App::drawWork(drawList& dst) {
              {.toggleDetails = [this] { details = !details; }, .cancel = [this] { cancel(); }});
 }
 
+void App::drawFail(drawList& dst) {
+  failScreen(*this, dst, {.reason = reason, .lines = lines, .hasLog = !logPath.empty()},
+             {.back = [this] { scr = screenAfterStop(); },
+              .openLog = [this, path = logPath] { openOrTell(path); },
+              .tryAgain = [this] { build(); }});
+}
+
 }  // namespace trellic

@@ -178,6 +178,18 @@ double panelTop(size_t reasonLines);
 inline constexpr size_t tailRows = 12;
 std::vector<std::string_view> logTail(const outputLines& lines);
 
+// What the fail screen shows: why the build stopped, the output's last lines, and whether a
+// log was written to open.
+struct failView {
+  const std::string& reason;
+  const outputLines& lines;
+  bool hasLog = false;
+};
+struct failActions {
+  std::function<void()> back, openLog, tryAgain;
+};
+void failScreen(drawing& d, drawList& dst, const failView& v, const failActions& on);
+
 // --- screenshot mode ---
 
 // Scene k is staged on tick 8k + 1 and saved on tick 8k + 7, so each screen settles first.

@@ -72,26 +72,25 @@ void App::drawDone(drawList& dst) {
   text(dst, "In the game: F11 is fullscreen, F12 changes the scaling.", 36, 506, 14, 0, dim);
 }
 
-void App::drawFail(drawList& dst) {
-  text(dst, "The build stopped", 36, 120, 24, 1, bad);
-  const std::vector<std::string> why = wrap(reason, 16, 0, 828);
+void failScreen(drawing& d, drawList& dst, const failView& v, const failActions& on) {
+  d.text(dst, "The build stopped", 36, 120, 24, 1, bad);
+  const std::vector<std::string> why = d.wrap(v.reason, 16, 0, 828);
   for (size_t j = 0; j < why.size(); ++j) {
-    text(dst, why[j], 36, 160 + 24 * static_cast<double>(j), 16, 0, ink);
+    d.text(dst, why[j], 36, 160 + 24 * static_cast<double>(j), 16, 0, ink);
   }
 
   const double top = panelTop(why.size());
-  round(dst, 36, top, 828, 506 - top, 8, paneFill);
-  const std::vector<std::string_view> tail = logTail(lines);
+  d.round(dst, 36, top, 828, 506 - top, 8, paneFill);
+  const std::vector<std::string_view> tail = logTail(v.lines);
   for (size_t i = 0; i < tail.size(); ++i) {
     const double y = top + 12 + 16.5 * static_cast<double>(i);
     if (y >= 490) break;
-    text(dst, fit(tail[i], 12, 2, 796), 52, y, 12, 2, dim);
+    d.text(dst, d.fit(tail[i], 12, 2, 796), 52, y, 12, 2, dim);
   }
 
-  button(dst, 36, 518, 160, 40, "Back", false, true, [this] { scr = screenAfterStop(); });
-  button(dst, 208, 518, 160, 40, "Open the log", false, !logPath.empty(),
-         [this, path = logPath] { openOrTell(path); });
-  button(dst, 664, 518, 200, 40, "Try again", true, true, [this] { build(); });
+  d.button(dst, 36, 518, 160, 40, "Back", false, true, on.back);
+  d.button(dst, 208, 518, 160, 40, "Open the log", false, v.hasLog, on.openLog);
+  d.button(dst, 664, 518, 200, 40, "Try again", true, true, on.tryAgain);
 }
 
 }  // namespace trellic
