@@ -272,7 +272,6 @@ class App : public drawing,
   void drawChoose(drawList& dst) REQUIRES(mu);
   void drawWork(drawList& dst) REQUIRES(mu);
   void drawDone(drawList& dst) REQUIRES(mu);
-  void drawPlayButtons(drawList& dst);
   // Scrolls the done screen's Play buttons so that the one at `place` is in view.
   void revealPlay(size_t place);
   void drawFail(drawList& dst) REQUIRES(mu);

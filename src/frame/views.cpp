@@ -2,6 +2,7 @@
 // targets run on it, and calls the screen. Draw holds `mu` around them.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,30 @@ void App::drawFail(drawList& dst) {
              {.back = [this] { scr = screenAfterStop(); },
               .openLog = [this, path = logPath] { openOrTell(path); },
               .tryAgain = [this] { build(); }});
+}
+
+void App::revealPlay(size_t place) {
+  const playGrid grid = playGridFor(launchers.size());
+  const auto row = static_cast<double>(place / grid.columns);
+  const double first = std::round(std::clamp(playScroll, 0.0, row));
+  const auto shown = static_cast<double>(grid.rowsShown);
+  playScroll = row >= first + shown ? row - shown + 1 : first;
+}
+
+void App::drawDone(drawList& dst) {
+  const std::string folder = repoDir();
+  playScroll = clampPlayScroll(playScroll, launchers.size());
+  doneScreen(*this, dst,
+             {.folder = folder,
+              .launchers = launchers,
+              .title = m.Title,
+              .built = st.Built,
+              .revision = commit,
+              .playScroll = playScroll},
+             {.play = [this](const std::string& p) { play(p); },
+              .desktop = [this] { desktop(); },
+              .openFolder = [this, folder] { openOrTell(folder); },
+              .rebuild = [this] { scr = scrStart; }});
 }
 
 }  // namespace trellic

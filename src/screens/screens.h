@@ -161,6 +161,9 @@ struct playGrid {
 inline constexpr double playTop = 196, playStep = 72, playHeight = 58;
 inline constexpr size_t playRowsShown = 4;
 playGrid playGridFor(size_t buttons);
+// The first row of `buttons` Play buttons in view, kept as a fraction (see `App::playScroll`):
+// `scroll` held within the rows that can scroll.
+double clampPlayScroll(double scroll, size_t buttons);
 
 // The launchers in the order of their buttons: the main game's first (the one whose button
 // reads "Play " and the game's title), the others in their own order.
@@ -169,6 +172,23 @@ std::vector<size_t> playOrder(const std::vector<std::string>& launchers, const s
 // "Rebuild" while the folder holds this revision's build (or none recorded), else
 // "Update to this version".
 std::string rebuildLabel(const std::string& built, const std::string& revision);
+
+// What the done screen shows: the build folder, its Play files (as found, `title` naming the
+// main game's), the revision the folder was built from and the one a build would fetch, and how
+// far the Play buttons are scrolled.
+struct doneView {
+  const std::string& folder;
+  const std::vector<std::string>& launchers;
+  const std::string& title;
+  const std::string& built;
+  const std::string& revision;
+  double playScroll = 0;
+};
+struct doneActions {
+  std::function<void(const std::string& launcher)> play;
+  std::function<void()> desktop, openFolder, rebuild;
+};
+void doneScreen(drawing& d, drawList& dst, const doneView& v, const doneActions& on);
 
 // The fail screen's log panel top for a reason of `reasonLines` wrapped lines.
 double panelTop(size_t reasonLines);

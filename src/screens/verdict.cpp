@@ -3,47 +3,40 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "base/stamps.h"
+#include "app/launchers.h"
 #include "screens/screens.h"
 
 namespace trellic {
 
-void App::revealPlay(size_t place) {
-  const playGrid grid = playGridFor(launchers.size());
-  const auto row = static_cast<double>(place / grid.columns);
-  const double first = std::round(std::clamp(playScroll, 0.0, row));
-  const auto shown = static_cast<double>(grid.rowsShown);
-  playScroll = row >= first + shown ? row - shown + 1 : first;
-}
+namespace {
 
-void App::drawPlayButtons(drawList& dst) {
-  const playGrid grid = playGridFor(launchers.size());
-  playScroll = std::clamp(playScroll, 0.0, static_cast<double>(grid.rows - grid.rowsShown));
-  const auto firstRow = static_cast<size_t>(std::round(playScroll));
+void playButtons(drawing& d, drawList& dst, const doneView& v, const doneActions& on) {
+  const playGrid grid = playGridFor(v.launchers.size());
+  const auto firstRow =
+      static_cast<size_t>(std::round(clampPlayScroll(v.playScroll, v.launchers.size())));
 
-  const std::vector<size_t> order = playOrder(launchers, m.Title);
+  const std::vector<size_t> order = playOrder(v.launchers, v.title);
   for (size_t place = 0; place < order.size(); ++place) {
-    const std::string& p = launchers[order[place]];
-    auto playIt = [this, p] { play(p); };
+    const std::string& p = v.launchers[order[place]];
+    auto playIt = [play = on.play, p] { play(p); };
     const size_t row = place / grid.columns;
     if (row < firstRow || row >= firstRow + grid.rowsShown) {
       // Out of view: no area to click, but Tab still reaches it, which scrolls it into view.
-      nextHits.push_back({.r = irect{},
-                          .fn = std::move(playIt),
-                          .listItem = static_cast<int>(place),
-                          .name = playLabel(p),
-                          .at = dst.size()});
+      d.nextHits.push_back({.r = irect{},
+                            .fn = std::move(playIt),
+                            .listItem = static_cast<int>(place),
+                            .name = playLabel(p),
+                            .at = dst.size()});
       continue;
     }
     const double x = grid.x(place % grid.columns);
     const double y = playTop + playStep * static_cast<double>(row - firstRow);
-    const size_t targets = nextHits.size();
-    button(dst, x, y, grid.buttonW, playHeight, fit(playLabel(p), 18, 1, grid.buttonW - 24), true,
-           true, std::move(playIt));
-    if (nextHits.size() > targets) {
-      nextHits.back().listItem = static_cast<int>(place);
-      nextHits.back().name = playLabel(p);  // whole, where the label may be shortened
+    const size_t targets = d.nextHits.size();
+    d.button(dst, x, y, grid.buttonW, playHeight, d.fit(playLabel(p), 18, 1, grid.buttonW - 24),
+             true, true, std::move(playIt));
+    if (d.nextHits.size() > targets) {
+      d.nextHits.back().listItem = static_cast<int>(place);
+      d.nextHits.back().name = playLabel(p);  // whole, where the label may be shortened
     }
   }
 
@@ -51,25 +44,28 @@ void App::drawPlayButtons(drawList& dst) {
     const double band = playStep * static_cast<double>(grid.rowsShown - 1) + playHeight;
     const double share = static_cast<double>(grid.rowsShown) / static_cast<double>(grid.rows);
     const double at = static_cast<double>(firstRow) / static_cast<double>(grid.rows);
-    round(dst, 600, playTop, 4, band, 2, panel);
-    round(dst, 600, playTop + band * at, 4, band * share, 2, edge);
+    d.round(dst, 600, playTop, 4, band, 2, panel);
+    d.round(dst, 600, playTop + band * at, 4, band * share, 2, edge);
   }
 }
 
-void App::drawDone(drawList& dst) {
-  const std::string folder = repoDir();
-  text(dst, "Ready to play", 36, 120, 24, 1, ink);
-  text(dst, fit("Built in " + folder, 14, 0, 828), 36, 156, 14, 0, dim);
+}  // namespace
 
-  drawPlayButtons(dst);
+double clampPlayScroll(double scroll, size_t buttons) {
+  const playGrid grid = playGridFor(buttons);
+  return std::clamp(scroll, 0.0, static_cast<double>(grid.rows - grid.rowsShown));
+}
 
-  button(dst, 614, 196, 250, 42, "Add shortcuts to the desktop", false, true,
-         [this] { desktop(); });
-  button(dst, 614, 250, 250, 42, "Open the build folder", false, true,
-         [this, folder] { openOrTell(folder); });
-  button(dst, 614, 304, 250, 42, rebuildLabel(st.Built, commit), false, true,
-         [this] { scr = scrStart; });
-  text(dst, "In the game: F11 is fullscreen, F12 changes the scaling.", 36, 506, 14, 0, dim);
+void doneScreen(drawing& d, drawList& dst, const doneView& v, const doneActions& on) {
+  d.text(dst, "Ready to play", 36, 120, 24, 1, ink);
+  d.text(dst, d.fit("Built in " + v.folder, 14, 0, 828), 36, 156, 14, 0, dim);
+
+  playButtons(d, dst, v, on);
+
+  d.button(dst, 614, 196, 250, 42, "Add shortcuts to the desktop", false, true, on.desktop);
+  d.button(dst, 614, 250, 250, 42, "Open the build folder", false, true, on.openFolder);
+  d.button(dst, 614, 304, 250, 42, rebuildLabel(v.built, v.revision), false, true, on.rebuild);
+  d.text(dst, "In the game: F11 is fullscreen, F12 changes the scaling.", 36, 506, 14, 0, dim);
 }
 
 void failScreen(drawing& d, drawList& dst, const failView& v, const failActions& on) {
