@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/catalog.h"
 #include "app/launchers.h"
 #include "base/locks.h"
 #include "base/manifest.h"
@@ -52,13 +53,6 @@ struct state {
   std::string Game;
   std::string Built;
   std::optional<std::vector<std::string>> Picked;
-};
-
-// One row of the catalog.
-struct entry {
-  std::string Repo;
-  std::string Title;
-  std::string Platform;
 };
 
 // A close of the window during a build asks for a second one within this many ticks (five
@@ -351,16 +345,6 @@ std::string statePath(const std::string& name);
 // the wrong type leaves that field alone). False when the text is not valid JSON.
 std::string encodeState(const state& st);
 bool decodeState(std::string_view json, state& st);
-
-}  // namespace trellic
-
-namespace trellic {
-
-// The catalog: its decoding, the platform tabs (most frequent first, ties in order of first
-// appearance), and whether a project's saved state records a finished build.
-Result<std::vector<entry>> decodeCatalog(std::string_view text);
-std::vector<std::string> platforms(const std::vector<entry>& games);
-bool built(const std::string& repo);
 
 }  // namespace trellic
 

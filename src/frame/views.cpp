@@ -8,9 +8,23 @@
 #include <vector>
 
 #include "app/app.h"
+#include "catalog/grid.h"
+#include "catalog/picker.h"
 #include "screens/screens.h"
 
 namespace trellic {
+namespace {
+
+// The index of the first click target from `from` on that stands for the list's project at
+// `place`, or -1 when none does.
+int targetOfListItem(const std::vector<hit>& hits, size_t from, int place) {
+  for (size_t i = from; i < hits.size(); ++i) {
+    if (hits[i].listItem == place) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
 
 void App::drawStart(drawList& dst) {
   const std::string folder = repoDir();
@@ -98,6 +112,28 @@ void App::drawDone(drawList& dst) {
               .desktop = [this] { desktop(); },
               .openFolder = [this, folder] { openOrTell(folder); },
               .rebuild = [this] { scr = scrStart; }});
+}
+
+void App::drawPick(drawList& dst) {
+  const std::vector<entry> none;
+  const std::vector<size_t> shown = shownGames();
+  scroll = std::clamp(scroll, 0.0, pickGrid::scrollLimit(shown.size()));
+  const size_t before = nextHits.size();
+  pickScreen(*this, dst,
+             {.games = games ? *games : none,
+              .plat = plat,
+              .shown = shown,
+              .isBuilt = isBuilt,
+              .scroll = scroll},
+             {.tab =
+                  [this](const std::string& value) {
+                    plat = value;
+                    scroll = 0;
+                  },
+              .pick = [this](const entry& e) { pick(e); }});
+  // The project the keys went to is focused where its target landed, and nowhere when it is
+  // out of view.
+  if (listFocus >= 0 && focusScreen == scr) focus = targetOfListItem(nextHits, before, listFocus);
 }
 
 }  // namespace trellic
