@@ -3,11 +3,13 @@
 // offers follows from its view alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "catalog/picker.h"
 #include "frame.h"
 #include "kit/font.h"
 #include "screens/screens.h"
@@ -125,6 +127,49 @@ TEST_F(ScreenAlone, ChooseTicksEachCardWholeAndCountsTheTickedOnTheBuildButton) 
     EXPECT_EQ(card.about, "Note " + std::to_string(i));
     EXPECT_EQ(card.checked, i == 1 || i == 3);
   }
+}
+
+TEST_F(ScreenAlone, PickOffersTheTabsAndOnlyTheProjectsOfTheView) {
+  std::vector<entry> games;
+  for (const char* plat : {"PC", "DOS", "PC", "PC", "DOS"}) {
+    const std::string n = std::to_string(games.size());
+    games.push_back({"owner/game-" + n, "Game " + n, plat});
+  }
+  const std::string plat = "PC";
+  const std::vector<size_t> shown{0, 2, 3};
+  const std::vector<bool> isBuilt{false, false, true};  // shorter than the catalog
+  pickScreen(d, dst, {.games = games, .plat = plat, .shown = shown, .isBuilt = isBuilt},
+             {.tab = [this](const std::string& value) { ran = "tab " + value; },
+              .pick = [this](const entry& e) { ran = "pick " + e.Repo; }});
+
+  EXPECT_EQ(recorded(), (targets{{"All games", "tab "},
+                                 {"PC", "tab PC"},
+                                 {"DOS", "tab DOS"},
+                                 {"Game 0", "pick owner/game-0"},
+                                 {"Game 2", "pick owner/game-2"},
+                                 {"Game 3", "pick owner/game-3"}}));
+  struct want {
+    role kind;
+    bool checked;
+    int listItem;
+    const char* about;
+  };
+  const std::vector<want> rows = {
+      {role::tab, false, -1, ""},          {role::tab, true, -1, ""},
+      {role::tab, false, -1, ""},          {role::listItem, false, 0, ""},
+      {role::listItem, false, 1, "Built"}, {role::listItem, false, 2, ""}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(d.nextHits[i].name);
+    EXPECT_EQ(d.nextHits[i].kind, rows[i].kind);
+    EXPECT_EQ(d.nextHits[i].checked, rows[i].checked);
+    EXPECT_EQ(d.nextHits[i].listItem, rows[i].listItem);
+    EXPECT_EQ(d.nextHits[i].about, rows[i].about);
+  }
+  EXPECT_EQ(
+      std::count_if(dst.begin(), dst.end(), [](const drawCmd& c) { return c.k == drawCmd::Dot; }),
+      1);
+  // The band's clip ends with the list, so nothing after it is cut.
+  EXPECT_EQ(d.clip, irect{});
 }
 
 }  // namespace
