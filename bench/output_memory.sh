@@ -9,31 +9,10 @@
 #   bench/output_memory.sh [build folder]     (default: build)
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")/.." && pwd)"
-launcher="$(cd "${1:-$here/build}" && pwd)/trellic-launcher"
-[ -x "$launcher" ] || { echo "no launcher at $launcher; build it first" >&2; exit 2; }
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/trellic-memory-bench-XXXXXX")"
-launcher_pid=""
-cleanup() {
-  if [ -n "$launcher_pid" ]; then kill "$launcher_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp"
-export SDL_VIDEODRIVER=dummy
-# Nothing may reach the network: the release check gets a closed port.
-export TRELLIC_API_BASE=http://127.0.0.1:9 TRELLIC_RAW_BASE=http://127.0.0.1:9
-export TRELLIC_ARCHIVE_BASE=http://127.0.0.1:9
+bench_name=memory-bench
+# shellcheck source=bench/launcher-sandbox.sh
+source "$(dirname "$0")/launcher-sandbox.sh"
 unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/trellic-launcher" "$TMPDIR"
-
-root="$work/root"
-project="$root/grelt-trellic"
-game="$work/game"
-mkdir -p "$project/.git" "$root/trellic-toolchain/.git" "$game"
-touch "$game/GRELT.EXE"
 cat >"$XDG_CONFIG_HOME/trellic-launcher/grelt-trellic.json" <<EOF
 {"root": "$root", "game": "$game", "built": "", "picked": ["pc"]}
 EOF

@@ -8,7 +8,7 @@ namespace trellic {
 // output's size bounded beforehand, which the entries read whole always have.
 struct wholeInflater::state {
   struct freer {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    void operator()(libdeflate_decompressor* p) const { libdeflate_free_decompressor(p); }
   };
   std::unique_ptr<libdeflate_decompressor, freer> d{libdeflate_alloc_decompressor()};
 };

@@ -18,6 +18,7 @@
 #include "host/input.h"
 #include "host/scale.h"
 #include "host/taskbar.h"
+#include "support/process.h"
 #include "support/sandbox.h"
 #include "x11_probe.h"
 
@@ -424,31 +425,11 @@ std::string attentionSteps(const std::string& display) {
 TEST(Window, AnUnseenEndAsksTheWindowManagerForAttentionOnce) {
   Xvfb x;
   ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-  // The window runs in a child that ends with _exit: SDL's start-up on X11 leaves allocations
-  // of the D-Bus library that nothing frees, which a leak checker would lay at this test's door.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(fds[0]);
-    const std::string steps = attentionSteps(x.display);
-    (void)!write(fds[1], steps.data(), steps.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string steps;
-  char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
-    steps.append(buf, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto child = testing_support::runInChild([&] { return attentionSteps(x.display); });
+  EXPECT_EQ(child.status, 0);
   // Nothing asked, nothing shown; asked, the hint is on and the request used up; asked no more
   // after that, it stays off.
-  EXPECT_EQ(steps, "before=0 asked=1 once=1 again=0");
+  EXPECT_EQ(child.out, "before=0 asked=1 once=1 again=0");
 }
 
 // The window's side of the close test: the events one tick collects after a window manager's
@@ -496,27 +477,9 @@ std::string closeSteps(const std::string& display) {
 TEST(Window, TheCloseButtonIsAskedOfTheRecordAndOnlyASignalQuits) {
   Xvfb x;
   ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(fds[0]);
-    const std::string steps = closeSteps(x.display);
-    (void)!write(fds[1], steps.data(), steps.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string steps;
-  char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
-    steps.append(buf, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(steps, "close=1 quit=0 | close=0 quit=1");
+  const auto child = testing_support::runInChild([&] { return closeSteps(x.display); });
+  EXPECT_EQ(child.status, 0);
+  EXPECT_EQ(child.out, "close=1 quit=0 | close=0 quit=1");
 }
 
 TEST(Taskbar, TheButtonCountsFinishedStepsAndMovesWhileTheCountIsUnknown) {

@@ -1,5 +1,6 @@
 #pragma once
 // Runs a program to its end for tests: its exit status and what it wrote.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,10 @@ struct ranProgram {
 // ("NAME=value" entries, later ones winning), standard input on /dev/null.
 ranProgram runProgram(const std::vector<std::string>& argv,
                       const std::vector<std::string>& extraEnv = {});
+
+// Runs `work` in a forked child that ends with _exit, and gives what it returned with the child's
+// exit status. For work whose libraries keep allocations nobody frees (SDL's start-up on X11
+// leaves some of the D-Bus library's), which a leak checker would otherwise lay at the test's door.
+ranProgram runInChild(const std::function<std::string()>& work);
 
 }  // namespace testing_support
