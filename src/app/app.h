@@ -21,11 +21,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/catalog.h"
+#include "app/launchers.h"
 #include "base/locks.h"
 #include "base/manifest.h"
 #include "base/result.h"
 #include "base/services.h"
 #include "base/stamps.h"
+#include "fetch/figures.h"
 #include "kit/drawing.h"
 #include "runner/output.h"
 
@@ -52,13 +55,6 @@ struct state {
   std::optional<std::vector<std::string>> Picked;
 };
 
-// One row of the catalog.
-struct entry {
-  std::string Repo;
-  std::string Title;
-  std::string Platform;
-};
-
 // A close of the window during a build asks for a second one within this many ticks (five
 // seconds), and says so on the message line.
 inline constexpr std::int64_t closeAgainTicks = 150;
@@ -79,18 +75,6 @@ struct job {
   std::vector<std::string> argv;
   std::chrono::milliseconds stall{0};  // a download without a byte for this long fails
   std::intptr_t inherit = -1;          // the folder's lock, held by the setup's whole tree
-};
-
-// The source download under way, as the work screen's step line tells it.
-struct fetchFigures {
-  std::string repo;
-  int n = 0, of = 0;                      // source n of `of`; `of` is 0 while none downloads
-  std::int64_t got = 0, total = -1;       // bytes of its archive; `total` -1 while unknown
-  double rate = 0;                        // bytes a second of late; 0 while unknown
-  std::chrono::milliseconds quiet{0};     // since the server last sent anything
-  std::chrono::milliseconds slow{0};      // since it last sent more than a trickle
-  std::int64_t files = 0, fileCount = 0;  // while the archive unpacks (`fileCount` > 0)
-  bool operator==(const fetchFigures&) const = default;
 };
 
 // How far a running build has come, for the window's title and task bar button.
@@ -282,7 +266,6 @@ class App : public drawing,
   void drawChoose(drawList& dst) REQUIRES(mu);
   void drawWork(drawList& dst) REQUIRES(mu);
   void drawDone(drawList& dst) REQUIRES(mu);
-  void drawPlayButtons(drawList& dst);
   // Scrolls the done screen's Play buttons so that the one at `place` is in view.
   void revealPlay(size_t place);
   void drawFail(drawList& dst) REQUIRES(mu);
@@ -361,22 +344,6 @@ std::string statePath(const std::string& name);
 // the wrong type leaves that field alone). False when the text is not valid JSON.
 std::string encodeState(const state& st);
 bool decodeState(std::string_view json, state& st);
-
-// The Play button's label for a launcher's path ("Play Grelt").
-std::string playLabel(const std::string& p);
-
-// What the message line says once a launcher has started: "Started Grelt."
-std::string startedText(const std::string& launcher);
-
-}  // namespace trellic
-
-namespace trellic {
-
-// The catalog: its decoding, the platform tabs (most frequent first, ties in order of first
-// appearance), and whether a project's saved state records a finished build.
-Result<std::vector<entry>> decodeCatalog(std::string_view text);
-std::vector<std::string> platforms(const std::vector<entry>& games);
-bool built(const std::string& repo);
 
 }  // namespace trellic
 

@@ -1,3 +1,5 @@
+#include "app/launchers.h"
+
 #include <algorithm>
 
 #include "app/app.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
 #include "catalog/grid.h"
+#include "catalog/picker.h"
 
 namespace trellic {
 
@@ -16,78 +16,73 @@ namespace {
 // click areas are cut to it too, so a half-hidden button reacts only where it is seen.
 class viewport {
  public:
-  viewport(App& app, drawList& dst) : app_(app), dst_(dst) {
-    app.clipTo(dst, 0, viewTop, 900, viewHeight);
-    app.clip = {0, viewTop, 900, viewBottom};
+  viewport(drawing& d, drawList& dst) : d_(d), dst_(dst) {
+    d.clipTo(dst, 0, viewTop, 900, viewHeight);
+    d.clip = {0, viewTop, 900, viewBottom};
   }
   ~viewport() {
-    app_.clip = {};
-    app_.unclip(dst_);
+    d_.clip = {};
+    d_.unclip(dst_);
   }
   viewport(const viewport&) = delete;
   viewport& operator=(const viewport&) = delete;
 
  private:
-  App& app_;
+  drawing& d_;
   drawList& dst_;
 };
 
-}  // namespace
-
-void App::drawPick(drawList& dst) {
-  const std::vector<entry> none;
-  const std::vector<entry>& list = games ? *games : none;
-
-  std::vector<std::string> tabs{""};
-  for (auto& p : platforms(list)) tabs.push_back(std::move(p));
+void tabs(drawing& d, drawList& dst, const pickView& v, const pickActions& on) {
+  std::vector<std::string> values{""};
+  for (auto& p : platforms(v.games)) values.push_back(std::move(p));
   double x = 36;
-  for (const std::string& value : tabs) {
+  for (const std::string& value : values) {
     const std::string label = value.empty() ? "All games" : value;
-    const double w = width(label, 15, 0) + 28;
-    const size_t targets = nextHits.size();
-    button(dst, x, 110, w, 32, label, value == plat, true, [this, value] {
-      plat = value;
-      scroll = 0;
-    });
-    if (nextHits.size() > targets) {
-      nextHits.back().kind = role::tab;
-      nextHits.back().checked = value == plat;
+    const double w = d.width(label, 15, 0) + 28;
+    const size_t targets = d.nextHits.size();
+    d.button(dst, x, 110, w, 32, label, value == v.plat, true,
+             [tab = on.tab, value] { tab(value); });
+    if (d.nextHits.size() > targets) {
+      d.nextHits.back().kind = role::tab;
+      d.nextHits.back().checked = value == v.plat;
     }
     x += w + 8;
   }
+}
 
-  const std::vector<size_t> shown = shownGames();
-  const double over = pickGrid::scrollLimit(shown.size());
-  scroll = std::max(0.0, std::min(scroll, over));
+bool builtBefore(const pickView& v, size_t n) {
+  return v.shown[n] < v.isBuilt.size() && v.isBuilt[v.shown[n]];
+}
 
+}  // namespace
+
+void pickScreen(drawing& d, drawList& dst, const pickView& v, const pickActions& on) {
+  tabs(d, dst, v, on);
   {
-    viewport band(*this, dst);
-    // The project the keys went to is focused where its target lands, and nowhere when it is
-    // out of view.
-    if (listFocus >= 0 && focusScreen == scr) focus = -1;
-    for (size_t n = 0; n < shown.size(); ++n) {
-      const entry& e = list[shown[n]];
+    viewport band(d, dst);
+    for (size_t n = 0; n < v.shown.size(); ++n) {
+      const entry& e = v.games[v.shown[n]];
       const double ex = 36 + columnStep * static_cast<double>(n % pickGrid::columns);
-      const double ey = viewTop + pickGrid::rowTop(n) - scroll;
-      const size_t targets = nextHits.size();
-      button(dst, ex, ey, 268, 32, fit(e.Title, 15, 0, 228), false, true, [this, e] { pick(e); });
-      if (nextHits.size() > targets) {
-        nextHits.back().listItem = static_cast<int>(n);
-        nextHits.back().kind = role::listItem;
-        nextHits.back().name = e.Title;  // whole, where the label may be shortened
+      const double ey = viewTop + pickGrid::rowTop(n) - v.scroll;
+      const size_t targets = d.nextHits.size();
+      d.button(dst, ex, ey, 268, 32, d.fit(e.Title, 15, 0, 228), false, true,
+               [pick = on.pick, e] { pick(e); });
+      if (d.nextHits.size() > targets) {
+        d.nextHits.back().listItem = static_cast<int>(n);
+        d.nextHits.back().kind = role::listItem;
+        d.nextHits.back().name = e.Title;  // whole, where the label may be shortened
         // The dot of a project built before, in words.
-        if (shown[n] < isBuilt.size() && isBuilt[shown[n]]) nextHits.back().about = "Built";
-        if (static_cast<int>(n) == listFocus && focusScreen == scr)
-          focus = static_cast<int>(targets);
+        if (builtBefore(v, n)) d.nextHits.back().about = "Built";
       }
-      if (shown[n] < isBuilt.size() && isBuilt[shown[n]]) dot(dst, ex + 14, ey + 16, good);
+      if (builtBefore(v, n)) d.dot(dst, ex + 14, ey + 16, good);
     }
   }
 
+  const double over = pickGrid::scrollLimit(v.shown.size());
   if (over > 0) {
     const double whole = over + viewHeight;
-    round(dst, 872, viewTop + viewHeight * scroll / whole, 4, viewHeight * viewHeight / whole, 2,
-          edge);
+    d.round(dst, 872, viewTop + viewHeight * v.scroll / whole, 4, viewHeight * viewHeight / whole,
+            2, edge);
   }
 }
 

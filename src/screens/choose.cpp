@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "screens/screens.h"
 
 namespace trellic {
@@ -14,68 +13,54 @@ bool ticked(const std::optional<std::vector<std::string>>& picked, const std::st
 
 }  // namespace
 
-void App::toggle(const std::string& id) {
-  std::vector<std::string>& list = st.Picked ? *st.Picked : st.Picked.emplace();
-  if (auto it = std::find(list.begin(), list.end(), id); it != list.end()) {
-    list.erase(it);
-  } else {
-    list.push_back(id);
-  }
-}
+void chooseScreen(drawing& d, drawList& dst, const chooseView& v, const chooseActions& on) {
+  d.text(dst, "What to build", 36, 116, 24, 1, ink);
+  d.text(dst,
+         "Tick what you want. Each downloads its own toolchain the first time, so fewer is faster.",
+         36, 150, 14, 0, dim);
 
-void App::drawChoose(drawList& dst) {
-  text(dst, "What to build", 36, 116, 24, 1, ink);
-  text(dst,
-       "Tick what you want. Each downloads its own toolchain the first time, so fewer is faster.",
-       36, 150, 14, 0, dim);
-
-  const point at = layoutPointer(in, k);
-  for (size_t i = 0; i < m.Choices.size(); ++i) {
-    const choice& c = m.Choices[i];
+  const point at = layoutPointer(d.in, d.k);
+  for (size_t i = 0; i < v.m.Choices.size(); ++i) {
+    const choice& c = v.m.Choices[i];
     const irect r = choiceCard(i);
     const double x = r.x0, y = r.y0;
     const size_t cardAt = dst.size();
     color fill = panel;
     if (r.contains(at.x, at.y)) {
       fill = lighten(panel, 12);
-      hover = true;
+      d.hover = true;
     }
-    round(dst, x, y, 266, 56, 8, fill);
+    d.round(dst, x, y, 266, 56, 8, fill);
 
     const double bx = x + 14, by = y + 17;
-    if (ticked(st.Picked, c.ID)) {
-      round(dst, bx, by, 22, 22, 5, accent);
-      line(dst, bx + 5, by + 11, bx + 10, by + 16, 2.5, white);
-      line(dst, bx + 10, by + 16, bx + 17, by + 6, 2.5, white);
+    if (ticked(v.picked, c.ID)) {
+      d.round(dst, bx, by, 22, 22, 5, d.accent);
+      d.line(dst, bx + 5, by + 11, bx + 10, by + 16, 2.5, white);
+      d.line(dst, bx + 10, by + 16, bx + 17, by + 6, 2.5, white);
     } else {
-      round(dst, bx, by, 22, 22, 5, edge);
+      d.round(dst, bx, by, 22, 22, 5, edge);
     }
 
     const double labelY = c.Note.empty() ? y + 18 : y + 10;
-    text(dst, fit(c.Label, 16, 1, 206), x + 48, labelY, 16, 1, ink);
-    if (!c.Note.empty()) text(dst, fit(c.Note, 12, 0, 206), x + 48, y + 32, 12, 0, dim);
+    d.text(dst, d.fit(c.Label, 16, 1, 206), x + 48, labelY, 16, 1, ink);
+    if (!c.Note.empty()) d.text(dst, d.fit(c.Note, 12, 0, 206), x + 48, y + 32, 12, 0, dim);
 
     // The whole card toggles, box and text alike.
-    nextHits.push_back({.r = r,
-                        .fn = [this, id = c.ID] { toggle(id); },
-                        .kind = role::checkBox,
-                        .name = c.Label,
-                        .about = c.Note,
-                        .checked = ticked(st.Picked, c.ID),
-                        .at = cardAt});
+    d.nextHits.push_back({.r = r,
+                          .fn = [toggle = on.toggle, id = c.ID] { toggle(id); },
+                          .kind = role::checkBox,
+                          .name = c.Label,
+                          .about = c.Note,
+                          .checked = ticked(v.picked, c.ID),
+                          .at = cardAt});
   }
 
-  const size_t n = m.picked(st.Picked.value_or(std::vector<std::string>{})).size();
-  button(dst, 36, 518, 160, 40, "Back", false, true, [this] { scr = scrStart; });
-  const std::string select = selectLabel(n, m.Choices.size());
-  button(dst, 208, 518, 160, 40, select, false, true, [this, all = select == "Select all"] {
-    // Stray IDs from another manifest go too; an emptied list is stored as never set.
-    st.Picked.reset();
-    if (!all) return;
-    auto& list = st.Picked.emplace();
-    for (const choice& c : m.Choices) list.push_back(c.ID);
-  });
-  button(dst, 664, 510, 200, 54, buildLabel(n), true, n > 0, [this] { build(); });
+  const size_t n = v.m.picked(v.picked.value_or(std::vector<std::string>{})).size();
+  d.button(dst, 36, 518, 160, 40, "Back", false, true, on.back);
+  const std::string select = selectLabel(n, v.m.Choices.size());
+  d.button(dst, 208, 518, 160, 40, select, false, true,
+           [selectAll = on.selectAll, all = select == "Select all"] { selectAll(all); });
+  d.button(dst, 664, 510, 200, 54, buildLabel(n), true, n > 0, on.build);
 }
 
 }  // namespace trellic

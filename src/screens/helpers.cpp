@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/launchers.h"
 #include "base/paths.h"
 #include "base/units.h"
 #include "base/utf8.h"

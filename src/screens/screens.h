@@ -1,15 +1,21 @@
 #pragma once
-// The small decisions of the five screens and of the screenshot mode, kept apart from the
-// drawing so that each can be checked on its own. The screens themselves are methods of `App`
-// (drawStart, drawChoose, drawWork, drawDone, drawFail, shotScene, saveShot).
+// The five screens and the small decisions they make, kept apart from the drawing so that each
+// can be checked on its own. A screen draws with the drawing part alone: it takes a read-only
+// view of exactly what it shows and the actions its click targets run, and knows nothing of
+// the application record, whose methods (drawStart, ...) build the two and call it.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "base/color.h"
+#include "base/manifest.h"
+#include "fetch/figures.h"
+#include "kit/drawing.h"
+#include "runner/output.h"
 
 namespace trellic {
 
@@ -23,6 +29,21 @@ inline constexpr color white{255, 255, 255, 255};
 // Whether a "get" link may be offered to the user: only an address that begins with "https://".
 bool isGetLink(std::string_view get);
 
+// What the start screen shows: the game, the folder chosen for it, whether that folder holds
+// it and how it was found, and the folder the build goes to.
+struct startView {
+  const manifest& m;
+  const std::string& game;
+  bool found = false;
+  const std::string& foundText;  // "Found in your Steam library"
+  const std::string& repoDir;
+};
+// What its buttons do; `build` or `choose` is the main button's, as the game has choices.
+struct startActions {
+  std::function<void()> chooseGame, openGet, chooseRoot, build, choose;
+};
+void startScreen(drawing& d, drawList& dst, const startView& v, const startActions& on);
+
 // --- choose screen ---
 
 // The click and hover area of the card of choice `i`: three columns 277 apart from x 36, rows
@@ -34,6 +55,21 @@ std::string selectLabel(size_t ticked, size_t total);
 
 // "Build 2" with something ticked, "Build" with nothing.
 std::string buildLabel(size_t ticked);
+
+// What the choose screen shows: the game's choices and those ticked (none when never set).
+struct chooseView {
+  const manifest& m;
+  const std::optional<std::vector<std::string>>& picked;
+};
+// What its cards and buttons do: a card ticks or unticks its choice by ID; Select all or none
+// asks for every choice ticked (`every`) or none.
+struct chooseActions {
+  std::function<void(const std::string& id)> toggle;
+  std::function<void()> back;
+  std::function<void(bool every)> selectAll;
+  std::function<void()> build;
+};
+void chooseScreen(drawing& d, drawList& dst, const chooseView& v, const chooseActions& on);
 
 // --- work screen ---
 
@@ -88,6 +124,26 @@ inline constexpr const char* scrolledBackText =
 // Rows the pane moves for one notch of the wheel and for Page Up or Page Down.
 inline constexpr int wheelRows = 3, pageRows = static_cast<int>(detailRows) - 1;
 
+// What the work screen shows: the step and the download under way, the tick (the bar's band
+// moves with it), how long the build has run and how long the setup has printed nothing (none
+// while it does not run), and the output pane when `details` is on.
+struct workView {
+  std::int64_t step = 0, steps = 0;
+  const std::string& stepText;
+  const fetchFigures& fetching;
+  std::int64_t frame = 0;
+  std::chrono::seconds elapsed{0};
+  std::optional<std::chrono::seconds> quiet;
+  bool details = false;
+  std::optional<std::uint64_t> detailTop;  // as `detailRowFrom` takes it
+  const outputLines& lines;
+  std::uint64_t linesGone = 0;
+};
+struct workActions {
+  std::function<void()> toggleDetails, cancel;
+};
+void workScreen(drawing& d, drawList& dst, const workView& v, const workActions& on);
+
 // --- done and fail screens ---
 
 // Where the done screen's Play buttons go. Up to four stack in one column below each other;
@@ -105,6 +161,9 @@ struct playGrid {
 inline constexpr double playTop = 196, playStep = 72, playHeight = 58;
 inline constexpr size_t playRowsShown = 4;
 playGrid playGridFor(size_t buttons);
+// The first row of `buttons` Play buttons in view, kept as a fraction (see `App::playScroll`):
+// `scroll` held within the rows that can scroll.
+double clampPlayScroll(double scroll, size_t buttons);
 
 // The launchers in the order of their buttons: the main game's first (the one whose button
 // reads "Play " and the game's title), the others in their own order.
@@ -114,6 +173,23 @@ std::vector<size_t> playOrder(const std::vector<std::string>& launchers, const s
 // "Update to this version".
 std::string rebuildLabel(const std::string& built, const std::string& revision);
 
+// What the done screen shows: the build folder, its Play files (as found, `title` naming the
+// main game's), the revision the folder was built from and the one a build would fetch, and how
+// far the Play buttons are scrolled.
+struct doneView {
+  const std::string& folder;
+  const std::vector<std::string>& launchers;
+  const std::string& title;
+  const std::string& built;
+  const std::string& revision;
+  double playScroll = 0;
+};
+struct doneActions {
+  std::function<void(const std::string& launcher)> play;
+  std::function<void()> desktop, openFolder, rebuild;
+};
+void doneScreen(drawing& d, drawList& dst, const doneView& v, const doneActions& on);
+
 // The fail screen's log panel top for a reason of `reasonLines` wrapped lines.
 double panelTop(size_t reasonLines);
 
@@ -121,6 +197,18 @@ double panelTop(size_t reasonLines);
 // views into `lines`, so a line of any length costs nothing to take.
 inline constexpr size_t tailRows = 12;
 std::vector<std::string_view> logTail(const outputLines& lines);
+
+// What the fail screen shows: why the build stopped, the output's last lines, and whether a
+// log was written to open.
+struct failView {
+  const std::string& reason;
+  const outputLines& lines;
+  bool hasLog = false;
+};
+struct failActions {
+  std::function<void()> back, openLog, tryAgain;
+};
+void failScreen(drawing& d, drawList& dst, const failView& v, const failActions& on);
 
 // --- screenshot mode ---
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/launchers.h"
 #include "screens/screens.h"
 
 using namespace trellic;
