@@ -71,31 +71,9 @@ class uiaLink final : public readerLink {
     ui_->tree = tree;
     at_ = at;
     source_->show(tree, at, app.k);
-    if (before) tell(*before, *tree);
-  }
-
-  // The events a reader follows: the focus that moved, a screen or a list that changed, the
-  // message line's new text.
-  void tell(const node& before, const node& now) {
-    const uiaCore& core = uiaFunctions();
-    if (core.clientsAreListening && !core.clientsAreListening()) return;
-    const uiaNews news = newsBetween(before, now);
-    if (!news.focus.empty()) raise(news.focus, uia::eventFocusChanged);
-    if (!news.reshaped.empty() && core.raiseStructure) {
-      uia::IRawElementProviderSimple* p = uiaProvider(source_, news.reshaped);
-      int ids[2] = {uia::appendRuntimeId, source_->idOf(news.reshaped)};
-      core.raiseStructure(p, uia::childrenInvalidated, ids, 2);
-      p->Release();
-    }
-    if (!news.said.empty()) raise(news.said, uia::eventLiveRegionChanged);
-  }
-
-  void raise(const std::string& key, int event) {
-    const uiaCore& core = uiaFunctions();
-    if (!core.raiseEvent) return;
-    uia::IRawElementProviderSimple* p = uiaProvider(source_, key);
-    core.raiseEvent(p, event);
-    p->Release();
+    // The events a reader follows: the focus that moved, a screen or a list that changed,
+    // the message line's new text.
+    if (before) tellReaders(uiaFunctions(), source_, *before, *tree);
   }
 
   // A reader asks for the window: the tree is made now and after every frame from now on.

@@ -473,6 +473,32 @@ uiaNews newsBetween(const node& before, const node& now) {
 }
 
 namespace {
+
+void raiseOn(const uiaCore& core, const std::shared_ptr<uiaSource>& source, const std::string& key,
+             int event) {
+  if (key.empty() || !core.raiseEvent) return;
+  IRawElementProviderSimple* p = uiaProvider(source, key);
+  core.raiseEvent(p, event);
+  p->Release();
+}
+
+}  // namespace
+
+void tellReaders(const uiaCore& core, const std::shared_ptr<uiaSource>& source, const node& before,
+                 const node& now) {
+  if (core.clientsAreListening && !core.clientsAreListening()) return;
+  const uiaNews news = newsBetween(before, now);
+  raiseOn(core, source, news.focus, eventFocusChanged);
+  if (!news.reshaped.empty() && core.raiseStructure) {
+    IRawElementProviderSimple* p = uiaProvider(source, news.reshaped);
+    int ids[2] = {appendRuntimeId, source->idOf(news.reshaped)};
+    core.raiseStructure(p, childrenInvalidated, ids, 2);
+    p->Release();
+  }
+  raiseOn(core, source, news.said, eventLiveRegionChanged);
+}
+
+namespace {
 constexpr wchar_t kAnswerProp[] = L"trellic.uia";
 }  // namespace
 

@@ -88,6 +88,13 @@ struct uiaNews {
 };
 uiaNews newsBetween(const node& before, const node& now);
 
+// Raises what readers are told when the tree of `source` (already the newer one, `now`)
+// follows `before`, through `core`: focus-changed, structure-changed (children invalidated) and
+// live-region changed. Nothing is compared when no client listens, and an event the core lacks
+// is left out.
+void tellReaders(const uiaCore& core, const std::shared_ptr<uiaSource>& source, const node& before,
+                 const node& now);
+
 // A new reference to the provider of the element with `key`; the empty key is the tree's
 // root, the window's fragment root.
 uia::IRawElementProviderSimple* uiaProvider(std::shared_ptr<uiaSource> source, std::string key);
