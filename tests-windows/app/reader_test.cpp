@@ -1,14 +1,17 @@
-// A screen reader's presses and focus moves on the whole application record: the window's
-// link as the program makes it, through a UI Automation core of the test's own that hands the
-// test the window's root provider and records the events raised, over frames drawn headless.
-// Wine's own core can carry neither a press nor an event from a reader in another process
-// (program/reader.sh reads the program's window that way), so they are checked here, through
-// the provider's own interfaces.
+// A screen reader on the whole application record, reading every screen and pressing and
+// moving the focus there: the window's link as the program makes it, through a UI Automation core
+// of the test's own that hands the test the window's root provider and records the events raised,
+// over frames drawn headless. Wine's own core can carry neither a press nor an event from a reader
+// in another process (program/reader.sh reads the program's window that way), so they are checked
+// here, through the provider's own interfaces.
 #include <windows.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +26,7 @@ namespace fs = std::filesystem;
 using namespace trellic;
 using namespace trellic::uia;
 using testing_support::freshDir;
+using testing_support::setEnv;
 using testing_support::writeFile;
 
 namespace {
@@ -86,6 +90,40 @@ BOOL WINAPI listening() {
   return TRUE;
 }
 
+std::string narrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) {
+    // Enough for the screens' texts: what is not ASCII shows as '?'.
+    s += c < 0x80 ? static_cast<char>(c) : '?';
+  }
+  return s;
+}
+
+std::string roleName(int type) {
+  switch (type) {
+    case typeButton:
+      return "button";
+    case typeCheckBox:
+      return "check box";
+    case typeListItem:
+      return "list item";
+    case typeProgressBar:
+      return "progress bar";
+    case typeTabItem:
+      return "tab item";
+    case typeText:
+      return "text";
+    default:
+      return "type " + std::to_string(type);
+  }
+}
+
+bool has(const std::vector<std::string>& heard, const std::string& what) {
+  for (const std::string& h : heard)
+    if (h == what) return true;
+  return false;
+}
+
 keyPress pressOf(key k) {
   keyPress p;
   p.k = k;
@@ -120,6 +158,7 @@ struct Reader : ::testing::Test {
     writeFile(game / "GRELT.EXE", "MZ");
     app.m.Title = "Grelt";
     app.m.Repo = "owner/demo";
+    app.m.Game.Name = "Grelt";
     app.m.Game.Files = {"GRELT.EXE"};
     app.m.Choices = {{"pc", "This computer", "Windows, Linux or macOS, in a window"},
                      {"3ds", "Nintendo 3DS", "Docker"}};
@@ -143,12 +182,40 @@ struct Reader : ::testing::Test {
   }
 
   // One tick of the window's loop: input, Update, Draw, and the frame handed to the readers.
-  void tick(std::vector<keyPress> keys = {}) {
+  loop tick(std::vector<keyPress> keys = {}) {
     app.in = input{};
     app.in.keys = std::move(keys);
-    app.Update();
+    const loop verdict = app.Update();
     app.Draw(surface.get());
     link->frameDone(app, {});
+    return verdict;
+  }
+
+  // What a reader hears on the screen shown: each element below the window's screen, in
+  // drawing order, as "role: name".
+  std::vector<std::string> heardOnScreen() {
+    std::vector<std::string> out;
+    ref<IRawElementProviderFragment> at;
+    fragment(served)->Navigate(firstChild, at.put());
+    while (at.p && textOf(at.p, propAutomationId).rfind(L"screen", 0) != 0) {
+      ref<IRawElementProviderFragment> next;
+      at->Navigate(nextSibling, next.put());
+      std::swap(at.p, next.p);
+    }
+    if (!at.p) return out;
+    out.push_back("pane: " + narrow(textOf(at.p, propName)));
+    ref<IRawElementProviderFragment> c;
+    at->Navigate(firstChild, c.put());
+    while (c.p) {
+      VARIANT v;
+      VariantInit(&v);
+      as<IRawElementProviderSimple>(c.p, iidSimple)->GetPropertyValue(propControlType, &v);
+      out.push_back(roleName(v.vt == VT_I4 ? v.lVal : 0) + ": " + narrow(textOf(c.p, propName)));
+      ref<IRawElementProviderFragment> next;
+      c->Navigate(nextSibling, next.put());
+      std::swap(c.p, next.p);
+    }
+    return out;
   }
 
   ref<IRawElementProviderFragment> fragment(IUnknown* of) {
@@ -249,6 +316,45 @@ TEST_F(Reader, PressesAndFocusThroughTheProviderActAsTheKeyboardDoes) {
   tick();
   ASSERT_EQ(as<IToggleProvider>(ds.p, iidToggle)->get_ToggleState(&state), S_OK);
   EXPECT_EQ(state, toggleOn);
+}
+
+// The screens the program pictures with -shots, each read through the provider as the frames
+// go by: what a reader hears on each, and the parts a reader needs there.
+TEST_F(Reader, EveryScreenIsReadThroughTheProvider) {
+  // The staged game folder goes under a temporary folder of the test's own.
+  const std::string temp = pathText(freshDir("temp"));
+  setEnv("TMP", temp.c_str());
+  setEnv("TEMP", temp.c_str());
+  app.m.Game.Steam = "Grelt";
+  app.shots = pathText(freshDir("shots"));
+  tick();
+  ASSERT_EQ(SendMessageW(window.h, WM_GETOBJECT, 0, static_cast<LPARAM>(rootObjectId)), 1);
+  std::vector<std::vector<std::string>> screens;
+  for (int i = 0; i < 400 && tick() != loop::terminate; ++i) {
+    std::vector<std::string> heard = heardOnScreen();
+    if (screens.empty() || heard != screens.back()) screens.push_back(std::move(heard));
+  }
+  ASSERT_TRUE(app.quitting) << "the pictures were not all taken";
+
+  std::map<std::string, std::vector<std::string>> byScreen;
+  for (const auto& heard : screens) {
+    std::printf("---\n");
+    for (const std::string& line : heard) std::printf("  %s\n", line.c_str());
+    if (!heard.empty()) byScreen[heard[0]] = heard;
+  }
+  const auto& start = byScreen["pane: Your game"];
+  EXPECT_TRUE(has(start, "text: YOUR GAME") && has(start, "button: Choose what to build"));
+  const auto& choose = byScreen["pane: What to build"];
+  EXPECT_TRUE(has(choose, "check box: This computer") && has(choose, "check box: Nintendo 3DS"));
+  const auto& work = byScreen["pane: Building your trellic"];
+  EXPECT_TRUE(has(work, "button: Cancel")) << testing::PrintToString(work);
+  EXPECT_TRUE(std::any_of(work.begin(), work.end(),
+                          [](const std::string& s) { return s.rfind("progress bar: ", 0) == 0; }));
+  const auto& done = byScreen["pane: Ready to play"];
+  EXPECT_TRUE(has(done, "button: Play Grelt")) << testing::PrintToString(done);
+  const auto& fail = byScreen["pane: The build stopped"];
+  EXPECT_TRUE(has(fail, "button: Back") && has(fail, "button: Try again"))
+      << testing::PrintToString(fail);
 }
 
 }  // namespace
