@@ -37,7 +37,8 @@ printf '{"root": "%s", "game": "%s"}\n' "$(json_path "$profile/root")" \
 reader=$!
 at_exit "kill $reader 2>/dev/null; wait $reader 2>/dev/null"
 verdict() { tail -n 1 "$work/reader.out" | tr -d '\r'; }
-wait_for "$program_time_limit" bash -c "tail -n 1 '$work/reader.out' | grep -q '^the reader '" ||
+# The first program of a fresh Wine server, with its desktop, can take a minute and more to come.
+wait_for $((program_time_limit * 2)) bash -c "tail -n 1 '$work/reader.out' | grep -q '^the reader '" ||
   fail "the reader gave no verdict: $(cat "$work/reader.out" "$work/reader.err")"
 cat "$work/reader.out"
 [ "$(verdict)" = "the reader read and worked the screens" ] ||

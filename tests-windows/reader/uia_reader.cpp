@@ -385,10 +385,11 @@ int wmain(int argc, wchar_t** argv) {
                                         {L"USERPROFILE", argv[3]},
                                         {L"TEMP", argv[4]},
                                         {L"TMP", argv[4]}}));
-  CoUninitialize();
-  // The last line is the verdict, for a caller that cannot see the status.
+  // The last line is the verdict, for a caller that cannot see the status; it is written before
+  // COM is shut down, which is no part of what is checked.
   std::printf("%s\n",
               failures ? "the reader found faults" : "the reader read and worked the screens");
   std::fflush(stdout);
+  CoUninitialize();
   return failures ? 1 : 0;
 }
