@@ -30,16 +30,22 @@ printf '{"root": "%s", "game": "%s"}\n' "$(json_path "$profile/root")" \
 # A desktop of its own: Wine's default desktop of this prefix was started without a display.
 # Wine's desktop program hands on no status and may stay while its desktop lives: the reader's
 # last line is its verdict.
-"$WINE" explorer /desktop="trellic-reader-$$,1280x800" "$TRELLIC_UIA_READER" \
+timeout -k 5 $((program_time_limit * 2)) \
+  "$WINE" explorer /desktop="trellic-reader-$$,1280x800" "$TRELLIC_UIA_READER" \
   "$(win_path "$TRELLIC_WINDOWS_APP")" "$(win_path "$profile/appdata")" \
   "$(win_path "$profile/home")" "$(win_path "$profile/tmp")" \
   </dev/null >"$work/reader.out" 2>"$work/reader.err" &
 reader=$!
-at_exit "kill $reader 2>/dev/null; wait $reader 2>/dev/null"
+at_exit "kill -KILL $reader 2>/dev/null; wait $reader 2>/dev/null"
 verdict() { tail -n 1 "$work/reader.out" | tr -d '\r'; }
-# The first program of a fresh Wine server, with its desktop, can take a minute and more to come.
-wait_for $((program_time_limit * 2)) bash -c "tail -n 1 '$work/reader.out' | grep -q '^the reader '" ||
-  fail "the reader gave no verdict: $(cat "$work/reader.out" "$work/reader.err")"
+# The first program of a fresh Wine server, with its desktop, can take a minute and more to come;
+# the time is counted by the clock, as polls take long on a busy machine.
+deadline=$((SECONDS + program_time_limit * 2 + 10))
+until verdict | grep -q '^the reader '; do
+  [ "$SECONDS" -lt "$deadline" ] ||
+    fail "the reader gave no verdict: $(cat "$work/reader.out" "$work/reader.err")"
+  sleep 0.5
+done
 cat "$work/reader.out"
 [ "$(verdict)" = "the reader read and worked the screens" ] ||
   fail "the reader found faults: $(cat "$work/reader.err")"
