@@ -15,10 +15,11 @@ namespace {
 
 class uiaLink final : public readerLink {
  public:
-  uiaLink(App& app, HWND window) : app_(app) {
+  uiaLink(App& app, HWND window, const uiaCore& core) : app_(app), core_(core) {
     source_ = std::make_shared<uiaSource>(window, pressFromReaders(app, ui_));
     root_ = uiaProvider(source_, std::string());
-    answer_ = std::make_unique<uiaAnswer>(window, root_, [this] { asked(); });
+    answer_ = std::make_unique<uiaAnswer>(
+        window, root_, [this] { asked(); }, core_);
   }
 
   ~uiaLink() override {
@@ -71,31 +72,9 @@ class uiaLink final : public readerLink {
     ui_->tree = tree;
     at_ = at;
     source_->show(tree, at, app.k);
-    if (before) tell(*before, *tree);
-  }
-
-  // The events a reader follows: the focus that moved, a screen or a list that changed, the
-  // message line's new text.
-  void tell(const node& before, const node& now) {
-    const uiaCore& core = uiaFunctions();
-    if (core.clientsAreListening && !core.clientsAreListening()) return;
-    const uiaNews news = newsBetween(before, now);
-    if (!news.focus.empty()) raise(news.focus, uia::eventFocusChanged);
-    if (!news.reshaped.empty() && core.raiseStructure) {
-      uia::IRawElementProviderSimple* p = uiaProvider(source_, news.reshaped);
-      int ids[2] = {uia::appendRuntimeId, source_->idOf(news.reshaped)};
-      core.raiseStructure(p, uia::childrenInvalidated, ids, 2);
-      p->Release();
-    }
-    if (!news.said.empty()) raise(news.said, uia::eventLiveRegionChanged);
-  }
-
-  void raise(const std::string& key, int event) {
-    const uiaCore& core = uiaFunctions();
-    if (!core.raiseEvent) return;
-    uia::IRawElementProviderSimple* p = uiaProvider(source_, key);
-    core.raiseEvent(p, event);
-    p->Release();
+    // The events a reader follows: the focus that moved, a screen or a list that changed,
+    // the message line's new text.
+    if (before) tellReaders(core_, source_, *before, *tree);
   }
 
   // A reader asks for the window: the tree is made now and after every frame from now on.
@@ -106,6 +85,7 @@ class uiaLink final : public readerLink {
   }
 
   App& app_;
+  const uiaCore& core_;
   std::shared_ptr<uiSide> ui_ = std::make_shared<uiSide>();
   std::shared_ptr<uiaSource> source_;
   uia::IRawElementProviderSimple* root_ = nullptr;
@@ -117,9 +97,13 @@ class uiaLink final : public readerLink {
 
 }  // namespace
 
+std::unique_ptr<readerLink> linkThrough(App& app, HWND window, const uiaCore& core) {
+  if (!window || !core.returnProvider) return nullptr;
+  return std::make_unique<uiaLink>(app, window, core);
+}
+
 std::unique_ptr<readerLink> linkReaders(App& app, void* window) {
-  if (!window || !uiaFunctions().returnProvider) return nullptr;
-  return std::make_unique<uiaLink>(app, static_cast<HWND>(window));
+  return linkThrough(app, static_cast<HWND>(window), uiaFunctions());
 }
 
 }  // namespace trellic

@@ -473,11 +473,38 @@ uiaNews newsBetween(const node& before, const node& now) {
 }
 
 namespace {
+
+void raiseOn(const uiaCore& core, const std::shared_ptr<uiaSource>& source, const std::string& key,
+             int event) {
+  if (key.empty() || !core.raiseEvent) return;
+  IRawElementProviderSimple* p = uiaProvider(source, key);
+  core.raiseEvent(p, event);
+  p->Release();
+}
+
+}  // namespace
+
+void tellReaders(const uiaCore& core, const std::shared_ptr<uiaSource>& source, const node& before,
+                 const node& now) {
+  if (core.clientsAreListening && !core.clientsAreListening()) return;
+  const uiaNews news = newsBetween(before, now);
+  raiseOn(core, source, news.focus, eventFocusChanged);
+  if (!news.reshaped.empty() && core.raiseStructure) {
+    IRawElementProviderSimple* p = uiaProvider(source, news.reshaped);
+    int ids[2] = {appendRuntimeId, source->idOf(news.reshaped)};
+    core.raiseStructure(p, childrenInvalidated, ids, 2);
+    p->Release();
+  }
+  raiseOn(core, source, news.said, eventLiveRegionChanged);
+}
+
+namespace {
 constexpr wchar_t kAnswerProp[] = L"trellic.uia";
 }  // namespace
 
-uiaAnswer::uiaAnswer(HWND window, IRawElementProviderSimple* root, std::function<void()> asked)
-    : window_(window), root_(root), asked_(std::move(asked)) {
+uiaAnswer::uiaAnswer(HWND window, IRawElementProviderSimple* root, std::function<void()> asked,
+                     const uiaCore& core)
+    : window_(window), root_(root), asked_(std::move(asked)), core_(core) {
   root_->AddRef();
   SetPropW(window_, kAnswerProp, this);
   old_ = reinterpret_cast<WNDPROC>(
@@ -487,15 +514,14 @@ uiaAnswer::uiaAnswer(HWND window, IRawElementProviderSimple* root, std::function
 uiaAnswer::~uiaAnswer() {
   SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old_));
   RemovePropW(window_, kAnswerProp);
-  if (const auto& core = uiaFunctions(); core.returnProvider)
-    core.returnProvider(window_, 0, 0, nullptr);
+  if (core_.returnProvider) core_.returnProvider(window_, 0, 0, nullptr);
   root_->Release();
 }
 
 LRESULT CALLBACK uiaAnswer::answer(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
   auto* self = static_cast<uiaAnswer*>(GetPropW(window, kAnswerProp));
   if (!self) return DefWindowProcW(window, msg, wp, lp);
-  const uiaCore& core = uiaFunctions();
+  const uiaCore& core = self->core_;
   if (msg == WM_GETOBJECT && static_cast<LONG>(lp) == rootObjectId && core.returnProvider) {
     if (self->asked_) self->asked_();
     return core.returnProvider(window, wp, lp, self->root_);

@@ -59,13 +59,14 @@ class uiaSource {
   std::map<std::string, int> ids_;
 };
 
-// While it lives, the window answers UI Automation's WM_GETOBJECT with `root`, calling `asked`
-// first (on the window's thread). The window is subclassed for that one message: SDL's message
-// hook sees only posted messages, and WM_GETOBJECT is sent. Gone, it lets the core release the
-// window's providers.
+// While it lives, the window answers UI Automation's WM_GETOBJECT with `root` through `core`,
+// calling `asked` first (on the window's thread). The window is subclassed for that one message:
+// SDL's message hook sees only posted messages, and WM_GETOBJECT is sent. Gone, it lets the core
+// release the window's providers.
 class uiaAnswer {
  public:
-  uiaAnswer(HWND window, uia::IRawElementProviderSimple* root, std::function<void()> asked);
+  uiaAnswer(HWND window, uia::IRawElementProviderSimple* root, std::function<void()> asked,
+            const uiaCore& core = uiaFunctions());
   ~uiaAnswer();
   uiaAnswer(const uiaAnswer&) = delete;
   uiaAnswer& operator=(const uiaAnswer&) = delete;
@@ -76,6 +77,7 @@ class uiaAnswer {
   HWND window_;
   uia::IRawElementProviderSimple* root_;
   std::function<void()> asked_;
+  const uiaCore& core_;
   WNDPROC old_ = nullptr;
 };
 
@@ -88,8 +90,19 @@ struct uiaNews {
 };
 uiaNews newsBetween(const node& before, const node& now);
 
+// Raises what readers are told when the tree of `source` (already the newer one, `now`)
+// follows `before`, through `core`: focus-changed, structure-changed (children invalidated) and
+// live-region changed. Nothing is compared when no client listens, and an event the core lacks
+// is left out.
+void tellReaders(const uiaCore& core, const std::shared_ptr<uiaSource>& source, const node& before,
+                 const node& now);
+
 // A new reference to the provider of the element with `key`; the empty key is the tree's
 // root, the window's fragment root.
 uia::IRawElementProviderSimple* uiaProvider(std::shared_ptr<uiaSource> source, std::string key);
+
+// The readers' link of one window that speaks to UI Automation through `core`, which outlives
+// it: linkReaders gives uiaFunctions(), a test its own.
+std::unique_ptr<readerLink> linkThrough(App& app, HWND window, const uiaCore& core);
 
 }  // namespace trellic

@@ -464,3 +464,146 @@ TEST(uiaNewsTest, ReadersAreToldOfFocusStructureAndTheMessageLine) {
 
 }  // namespace
 }  // namespace trellic
+
+namespace trellic {
+namespace {
+
+using namespace uia;
+
+// What the core's raise functions were handed: the event, the name of the element it was
+// raised on as that element answers then, and a structure change's kind and runtime id.
+struct raised {
+  int event = 0;
+  std::wstring name;
+  int change = -1;
+  std::vector<int> ids = {};
+  bool operator==(const raised&) const = default;
+};
+std::vector<raised> heardEvents;
+bool clientsListen = true;
+
+std::wstring nameNow(IRawElementProviderSimple* p) {
+  VARIANT v;
+  VariantInit(&v);
+  std::wstring s = L"?";
+  if (p->GetPropertyValue(propName, &v) == S_OK && v.vt == VT_BSTR)
+    s.assign(v.bstrVal, SysStringLen(v.bstrVal));
+  VariantClear(&v);
+  return s;
+}
+
+HRESULT WINAPI recordEvent(IRawElementProviderSimple* p, int event) {
+  heardEvents.push_back({.event = event, .name = nameNow(p)});
+  return S_OK;
+}
+
+HRESULT WINAPI recordStructure(IRawElementProviderSimple* p, int change, int* ids, int count) {
+  heardEvents.push_back({.event = eventStructureChanged,
+                         .name = nameNow(p),
+                         .change = change,
+                         .ids = std::vector<int>(ids, ids + count)});
+  return S_OK;
+}
+
+BOOL WINAPI listening() {
+  return clientsListen ? TRUE : FALSE;
+}
+
+struct eventTest : testing::Test {
+  std::shared_ptr<uiaSource> source = std::make_shared<uiaSource>(nullptr, nullptr);
+  uiaCore core;
+
+  void SetUp() override {
+    core.raiseEvent = recordEvent;
+    core.raiseStructure = recordStructure;
+    core.clientsAreListening = listening;
+    heardEvents.clear();
+    clientsListen = true;
+  }
+
+  // The link's order: the newer tree is shown to the elements first, then the news is told.
+  std::vector<raised> tell(const node& before, const node& now) {
+    heardEvents.clear();
+    source->show(std::make_shared<const node>(now), {}, 1);
+    tellReaders(core, source, before, now);
+    return heardEvents;
+  }
+};
+
+TEST_F(eventTest, EachChangeRaisesItsEventOnTheElementOfTheNewerTree) {
+  const node base = frameTree();
+  auto changed = [&](auto edit) {
+    node n = base;
+    edit(n);
+    return n;
+  };
+  const node tabbed = changed([](node& n) {
+    n.children[1].children[0].focused = false;
+    n.children[1].children[2].focused = true;
+  });
+  const node work = changed([](node& n) {
+    node& panel = n.children[1];
+    panel.key = "screen:work";
+    panel.name = "Building";
+    panel.children.resize(1);
+    panel.children[0].key = "button:Cancel:0";
+    panel.children[0].name = "Cancel";
+  });
+  const node said = changed([](node& n) { n.children[1].children[4].name = "Copied"; });
+  const int workId = source->idOf("screen:work");
+
+  struct row {
+    const char* what;
+    const node& now;
+    std::vector<raised> events;
+  };
+  const row rows[] = {
+      {"an idle frame", base, {}},
+      {"Tab moves the ring", tabbed, {{.event = eventFocusChanged, .name = L"Linux"}}},
+      {"a new screen with its own focus",
+       work,
+       {{.event = eventFocusChanged, .name = L"Cancel"},
+        {.event = eventStructureChanged,
+         .name = L"Building",
+         .change = childrenInvalidated,
+         .ids = {appendRuntimeId, workId}}}},
+      {"the message line speaks", said, {{.event = eventLiveRegionChanged, .name = L"Copied"}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(tell(base, r.now), r.events);
+  }
+
+  // The structure change names the same element the pane's provider gives as its own id.
+  SAFEARRAY* ids = nullptr;
+  auto pane = ref<IRawElementProviderSimple>(uiaProvider(source, "screen:work"));
+  ASSERT_EQ(as<IRawElementProviderFragment>(pane.p, iidFragment)->GetRuntimeId(&ids), S_OK);
+  LONG at = 1, id = 0;
+  SafeArrayGetElement(ids, &at, &id);
+  SafeArrayDestroy(ids);
+  EXPECT_EQ(id, workId);
+}
+
+TEST_F(eventTest, NothingIsRaisedWithoutAListenerOrTheCoresFunctions) {
+  const node base = frameTree();
+  node work = base;
+  work.children[1].key = "screen:work";
+  work.children[1].children.resize(1);
+  work.children[1].children[0].key = "button:Cancel:0";
+
+  clientsListen = false;
+  EXPECT_TRUE(tell(base, work).empty());
+
+  // A core without the raise functions (an older system, or Wine's) is told nothing.
+  clientsListen = true;
+  core.raiseEvent = nullptr;
+  core.raiseStructure = nullptr;
+  EXPECT_TRUE(tell(base, work).empty());
+  core.clientsAreListening = nullptr;
+  core.raiseStructure = recordStructure;
+  ASSERT_EQ(tell(base, work).size(), 1u);
+  EXPECT_EQ(heardEvents[0].event, eventStructureChanged);
+}
+
+}  // namespace
+}  // namespace trellic
