@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "a11y/uia_windows.h"
+#include "support/com_ref.h"
 
 namespace trellic {
 namespace {
@@ -47,28 +48,8 @@ node frameTree() {
   return root;
 }
 
-// Releases a COM reference when it goes.
-template <class T>
-struct ref {
-  T* p = nullptr;
-  ref() = default;
-  explicit ref(T* q) : p(q) {}
-  ref(ref&& o) noexcept : p(std::exchange(o.p, nullptr)) {}
-  ref(const ref&) = delete;
-  ref& operator=(const ref&) = delete;
-  ~ref() {
-    if (p) p->Release();
-  }
-  T* operator->() const { return p; }
-  T** put() { return &p; }
-};
-
-template <class T>
-ref<T> as(IUnknown* from, const GUID& iid) {
-  ref<T> out;
-  if (from->QueryInterface(iid, reinterpret_cast<void**>(out.put())) != S_OK) out.p = nullptr;
-  return out;
-}
+using testing_support::as;
+using testing_support::ref;
 
 struct providerTest : testing::Test {
   std::vector<std::pair<std::string, bool>> acted;

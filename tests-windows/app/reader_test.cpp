@@ -20,6 +20,7 @@
 #include "a11y/uia_windows.h"
 #include "app/app.h"
 #include "base/paths.h"
+#include "support/com_ref.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
@@ -31,28 +32,8 @@ using testing_support::writeFile;
 
 namespace {
 
-template <class T>
-struct ref {
-  T* p = nullptr;
-  ref() = default;
-  explicit ref(T* q) : p(q) {}
-  ref(ref&& o) noexcept : p(std::exchange(o.p, nullptr)) {}
-  ref(const ref&) = delete;
-  ref& operator=(const ref&) = delete;
-  ~ref() {
-    if (p) p->Release();
-  }
-  T* operator->() const { return p; }
-  T** put() { return &p; }
-};
-
-template <class T>
-ref<T> as(IUnknown* from, const GUID& iid) {
-  ref<T> out;
-  if (!from || from->QueryInterface(iid, reinterpret_cast<void**>(out.put())) != S_OK)
-    out.p = nullptr;
-  return out;
-}
+using testing_support::as;
+using testing_support::ref;
 
 std::wstring textOf(IUnknown* element, int property) {
   auto p = as<IRawElementProviderSimple>(element, iidSimple);
